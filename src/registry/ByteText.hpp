@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// The record box holds text; record files hold bytes. These two functions map
+// between them without losing a byte: valid UTF-8 decodes as usual, and every
+// byte that is not part of valid UTF-8 becomes the lone surrogate
+// U+DC80 + (byte - 0x80). The UTF-8 forms of U+2029, U+FDD0 and U+FDD1, which
+// the text document would take for block breaks, are kept as such bytes too.
+
+// Bytes to text. Line break bytes (CR, LF) are decoded like any other byte.
+[[nodiscard]] QString decodeBytes(QByteArrayView bytes);
+
+// Text to bytes: U+DC80..U+DCFF back to their byte, everything else as UTF-8.
+[[nodiscard]] QByteArray encodeText(QStringView text);

@@ -1,0 +1,4 @@
+#include "ProgramState.hpp"
+
+TWorkMode WorkMode = modeAdd;
+QString RecordFileName;
