@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringView>
-
 #include <array>
 
 // The three lists that fill the choice list; entry 0 of each is the blank entry.

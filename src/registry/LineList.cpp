@@ -2,8 +2,7 @@
 
 #include "Errors.hpp"
 
-qsizetype LineList::findLast(const std::function<bool(QStringView)>& matches) const
-{
+qsizetype LineList::findLast(const std::function<bool(QStringView)>& matches) const {
     for (qsizetype index = count() - 1; index >= 0; --index) {
         if (matches(line(index))) {
             return index;
@@ -12,16 +11,14 @@ qsizetype LineList::findLast(const std::function<bool(QStringView)>& matches) co
     return -1;
 }
 
-void LineList::forEachLine(const std::function<void(QStringView)>& visit) const
-{
+void LineList::forEachLine(const std::function<void(QStringView)>& visit) const {
     const qsizetype total = count();
     for (qsizetype index = 0; index < total; ++index) {
         visit(line(index));
     }
 }
 
-void LineList::checkIndex(qsizetype index) const
-{
+void LineList::checkIndex(qsizetype index) const {
     if (index < 0 || index >= count()) {
         throw registry::listIndexError(index);
     }

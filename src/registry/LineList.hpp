@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <functional>
 
 // A text taken as lines separated by line breaks, where a break at the very end
@@ -26,8 +25,7 @@ public:
 
     // Index of the last line that matches, walking from the last line towards
     // the first and stopping at the first match; -1 when none does.
-    [[nodiscard]] virtual qsizetype findLast(
-        const std::function<bool(QStringView)>& matches) const;
+    [[nodiscard]] virtual qsizetype findLast(const std::function<bool(QStringView)>& matches) const;
 
     // Visits every line from the first to the last in one pass.
     virtual void forEachLine(const std::function<void(QStringView)>& visit) const;

@@ -2,18 +2,18 @@
 
 #include "TextPos.hpp"
 
-QString recordHeader(QStringView number)
-{
-    return QStringLiteral("Preschool-") + number + QLatin1Char(':');
+QString recordHeader(QStringView number) {
+    QString header = QStringLiteral("Preschool-");
+    header += number;
+    header += QLatin1Char(':');
+    return header;
 }
 
-void startRecord(LineList& records)
-{
+void startRecord(LineList& records) {
     records.append(QString());
 }
 
-void openRecord(LineList& records, QStringView number)
-{
+void openRecord(LineList& records, QStringView number) {
     const QString header = recordHeader(number);
     const qsizetype found =
         records.findLast([&header](QStringView line) { return line.startsWith(header); });
@@ -32,14 +32,15 @@ void openRecord(LineList& records, QStringView number)
     }
 }
 
-void appendToy(LineList& records, QStringView toy)
-{
+void appendToy(LineList& records, QStringView toy) {
     const qsizetype total = records.count();
     if (total == 0) {
         return;
     }
-    const QString record = records.line(total - 1);
+    QString record = records.line(total - 1);
     if (TextPos(toy, record) == 0) {
-        records.replace(total - 1, record + QLatin1Char(' ') + toy);
+        record += QLatin1Char(' ');
+        record += toy;
+        records.replace(total - 1, record);
     }
 }

@@ -4,14 +4,12 @@ namespace {
 constexpr QStringView lineBreak = u"\r\n";
 }
 
-TextLines::TextLines(QStringView text)
-{
+TextLines::TextLines(QStringView text) {
     if (text.isEmpty()) {
         return;
     }
     qsizetype start = 0;
-    for (qsizetype end = text.indexOf(lineBreak); end >= 0;
-         end = text.indexOf(lineBreak, start)) {
+    for (qsizetype end = text.indexOf(lineBreak); end >= 0; end = text.indexOf(lineBreak, start)) {
         lines_.emplace_back(text.mid(start, end - start).toString());
         start = end + lineBreak.size();
     }
@@ -21,8 +19,7 @@ TextLines::TextLines(QStringView text)
     }
 }
 
-QString TextLines::text() const
-{
+QString TextLines::text() const {
     QString joined;
     for (std::size_t index = 0; index < lines_.size(); ++index) {
         if (index > 0) {
@@ -36,39 +33,33 @@ QString TextLines::text() const
     return joined;
 }
 
-qsizetype TextLines::count() const
-{
+qsizetype TextLines::count() const {
     return static_cast<qsizetype>(lines_.size());
 }
 
-QString TextLines::line(qsizetype index) const
-{
+QString TextLines::line(qsizetype index) const {
     checkIndex(index);
     return lines_[static_cast<std::size_t>(index)];
 }
 
-void TextLines::replace(qsizetype index, const QString& text)
-{
+void TextLines::replace(qsizetype index, const QString& text) {
     checkIndex(index);
     lines_[static_cast<std::size_t>(index)] = text;
 }
 
-void TextLines::append(const QString& text)
-{
+void TextLines::append(const QString& text) {
     lines_.push_back(text);
     endsWithBreak_ = true;
 }
 
-void TextLines::remove(qsizetype index)
-{
+void TextLines::remove(qsizetype index) {
     checkIndex(index);
     lines_.erase(lines_.begin() + index);
     // Removing a last line that had no break leaves the break of the line before it.
     endsWithBreak_ = true;
 }
 
-void TextLines::clear()
-{
+void TextLines::clear() {
     lines_.clear();
     endsWithBreak_ = false;
 }

@@ -3,7 +3,6 @@
 #include "LineList.hpp"
 
 #include <QString>
-
 #include <vector>
 
 // A line list held in memory over a CR LF separated text.

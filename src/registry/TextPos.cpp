@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-qsizetype TextPos(QStringView needle, QStringView text) noexcept
-{
+qsizetype TextPos(QStringView needle, QStringView text) noexcept {
     if (needle.isEmpty() || text.isEmpty()) {
         return 0;
     }
     return text.indexOf(needle) + 1;
 }
 
-void deleteChars(QString& text, qsizetype position, qsizetype count)
-{
+void deleteChars(QString& text, qsizetype position, qsizetype count) {
     if (position < 1 || position > text.size() || count <= 0) {
         return;
     }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringView>
+#include <span>
+
+// The choice list: one entry high, filled from a fixed list, and reporting each
+// selection a user makes exactly once. Filling it, focus arriving in it or Qt's
+// current row moving on its own report nothing.
+class ChoiceListBox final : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit ChoiceListBox(QWidget* parent = nullptr);
+
+    // Empties the list (no entry selected), then adds every entry in order.
+    void fill(std::span<const QStringView> entries);
+
+    // The selected entry's index, -1 when none is selected, whatever the current row is.
+    [[nodiscard]] qsizetype selectedIndex() const;
+
+    // Throws registry::Error "List index out of bounds (i)" when there is no entry i.
+    [[nodiscard]] QString entryText(qsizetype index) const;
+
+Q_SIGNALS:
+    // A mouse click on an entry (also the selected one), or a selection changed by mouse or
+    // keyboard.
+    void chosenByUser();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void beginMouseGesture(const QPoint& position);
+
+    bool mouseGestureActive_ = false;
+    int pressedRow_ = -1;
+    qsizetype selectionBeforeGesture_ = -1;
+};

@@ -1,0 +1,292 @@
+#include "Unit1.hpp"
+
+#include "BoxLines.hpp"
+#include "ChoiceListBox.hpp"
+#include "Dialogs.hpp"
+#include "Errors.hpp"
+#include "FixedLists.hpp"
+#include "ProgramState.hpp"
+#include "RecordEntry.hpp"
+#include "RecordFile.hpp"
+#include "ToyQueries.hpp"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <new>
+
+namespace {
+
+// The window is laid out in pixels of a 120 pixels-per-inch screen.
+constexpr double designDpi = 120.0;
+
+// Outer size 275 x 366 less the frame and caption it was measured with.
+constexpr QRect formGeometry{549, 125, 267, 335};
+
+MessageBoxDialogs& realDialogs() {
+    static MessageBoxDialogs dialogs;
+    return dialogs;
+}
+
+void setUpTextBox(QPlainTextEdit& box) {
+    box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1(realDialogs(), parent) {}
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent)
+    , dialogs_(dialogs) {
+    scale_ = logicalDpiY() / designDpi;
+    buildControls();
+    connectHandlers();
+    runGuarded([this] { FormCreate(); });
+}
+
+int TForm1::scaled(int designPixels) const {
+    return qRound(designPixels * scale_);
+}
+
+void TForm1::buildControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setGeometry(scaled(formGeometry.left()), scaled(formGeometry.top()),
+                scaled(formGeometry.width()), scaled(formGeometry.height()));
+
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(scaled(13));
+    setFont(font);
+
+    const auto place = [this](QWidget* control, const char* name, QRect design) {
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(scaled(design.left()), scaled(design.top()), scaled(design.width()),
+                             scaled(design.height()));
+    };
+
+    Label1 = new QLabel(QStringLiteral("Label1"), this);
+    place(Label1, "Label1", {16, 16, 41, 16});
+    Button1 = new QPushButton(QStringLiteral("Add"), this);
+    place(Button1, "Button1", {16, 48, 73, 33});
+    Button2 = new QPushButton(QStringLiteral("File"), this);
+    place(Button2, "Button2", {96, 48, 73, 33});
+    Button3 = new QPushButton(QStringLiteral("Show"), this);
+    place(Button3, "Button3", {176, 48, 73, 33});
+    Edit1 = new EntryField(QStringLiteral("Edit1"), this);
+    place(Edit1, "Edit1", {16, 48, 233, 24});
+    ListBox1 = new ChoiceListBox(this);
+    place(ListBox1, "ListBox1", {16, 48, 233, 25});
+    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
+    place(Memo1, "Memo1", {16, 88, 233, 225});
+    Memo2 = new QPlainTextEdit(QStringLiteral("Memo2"), this);
+    place(Memo2, "Memo2", {16, 88, 233, 225});
+    setUpTextBox(*Memo1);
+    setUpTextBox(*Memo2);
+
+    for (QPushButton* button : {Button1, Button2, Button3}) {
+        button->setAutoDefault(false);
+    }
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Edit1);
+    setTabOrder(Edit1, ListBox1);
+    setTabOrder(ListBox1, Memo1);
+    setTabOrder(Memo1, Memo2);
+}
+
+void TForm1::connectHandlers() {
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button3Click(); }); });
+    connect(Edit1, &EntryField::keyReleased, this, [this](quint16 key, TShiftState shift) {
+        runGuarded([this, key, shift] { Edit1KeyUp(key, shift); });
+    });
+    connect(ListBox1, &ChoiceListBox::chosenByUser, this,
+            [this] { runGuarded([this] { ListBox1Click(); }); });
+}
+
+template <typename Handler> void TForm1::runGuarded(Handler handler) noexcept {
+    try {
+        handler();
+        return;
+    } catch (const registry::Error& error) {
+        reportError(error.message());
+    } catch (const std::bad_alloc&) {
+        reportError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        reportError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Unknown error"));
+    }
+    // A failed save or load must not leave the user stuck with a name that cannot work.
+    if (WorkMode == modeFile && ListBox1->isVisible()) {
+        showFileNameEntry();
+    }
+}
+
+void TForm1::reportError(const QString& message) noexcept {
+    try {
+        dialogs_.showError(this, QGuiApplication::applicationDisplayName(),
+                           registry::withFullStop(message));
+    } catch (...) {
+        // Nothing is left to tell the user with; the window carries on as it is.
+    }
+}
+
+void TForm1::setPrompt(const QString& prompt) {
+    Label1->setText(prompt);
+    Label1->adjustSize();
+}
+
+void TForm1::showOnly(std::initializer_list<QWidget*> shown,
+                      std::initializer_list<QWidget*> hidden) {
+    // Showing first lets Qt hand the focus of a control being hidden to one being shown.
+    for (QWidget* control : shown) {
+        control->show();
+    }
+    for (QWidget* control : hidden) {
+        control->hide();
+    }
+}
+
+void TForm1::FormCreate() {
+    showOnly({}, {Edit1, ListBox1, Memo1, Memo2});
+    setPrompt(QStringLiteral("Select mode"));
+    Button1->setText(QStringLiteral("Add"));
+    Button2->setText(QStringLiteral("File"));
+    Button3->setText(QStringLiteral("Show"));
+    Edit1->clear();
+    ListBox1->clear();
+    Memo1->clear();
+    Memo2->clear();
+}
+
+void TForm1::Button1Click() {
+    WorkMode = modeAdd;
+    setPrompt(QStringLiteral("Enter preschool numbers"));
+    Edit1->clear();
+    showOnly({Edit1}, {Button1, Button2, Button3});
+    BoxLines records(*Memo1);
+    startRecord(records);
+    ListBox1->fill(ToyNames);
+}
+
+void TForm1::Button2Click() {
+    WorkMode = modeFile;
+    setPrompt(QStringLiteral("Enter file name"));
+    Edit1->clear();
+    showOnly({Edit1}, {Button1, Button2, Button3});
+    ListBox1->fill(FileOperations);
+    Memo1->hide();
+}
+
+void TForm1::Button3Click() {
+    WorkMode = modeShow;
+    setPrompt(QStringLiteral("Select function"));
+    ListBox1->fill(QueryFunctions);
+    showOnly({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
+}
+
+void TForm1::Edit1KeyUp(quint16 Key, TShiftState /*Shift: any modifiers act as plain Enter*/) {
+    if (Key != VK_RETURN) {
+        return;
+    }
+    switch (WorkMode) {
+    case modeAdd:
+        numberEntered();
+        break;
+    case modeFile:
+        fileNameEntered();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::ListBox1Click() {
+    switch (WorkMode) {
+    case modeAdd:
+        toyChosen();
+        break;
+    case modeFile:
+        operationChosen();
+        break;
+    case modeShow:
+        queryChosen();
+        break;
+    }
+    // The blank entry ends Add and Show mode; in File mode it is the one entry that does not.
+    const bool blankChosen = ListBox1->selectedIndex() == 0;
+    if (blankChosen != (WorkMode == modeFile)) {
+        returnToMenu();
+    }
+}
+
+void TForm1::returnToMenu() {
+    showOnly({Button1, Button2, Button3}, {ListBox1, Memo1, Memo2});
+}
+
+void TForm1::numberEntered() {
+    setPrompt(QStringLiteral("Select toys"));
+    BoxLines records(*Memo1);
+    openRecord(records, Edit1->text());
+    showOnly({ListBox1, Memo1}, {Edit1});
+}
+
+void TForm1::toyChosen() {
+    const QString toy = ListBox1->entryText(ListBox1->selectedIndex());
+    BoxLines records(*Memo1);
+    appendToy(records, toy);
+}
+
+void TForm1::queryChosen() {
+    const BoxLines records(*Memo1);
+    if (const auto reply = askQuery(ListBox1->selectedIndex(), records)) {
+        BoxLines results(*Memo2);
+        results.append(reply->question);
+        results.append(reply->answer);
+    }
+}
+
+void TForm1::fileNameEntered() {
+    RecordFileName = Edit1->text();
+    setPrompt(QStringLiteral("Select operation"));
+    showOnly({ListBox1}, {Edit1});
+}
+
+void TForm1::operationChosen() {
+    switch (ListBox1->selectedIndex()) {
+    case 0:
+        dialogs_.showMessage(this, QStringLiteral("Preschool"),
+                             QStringLiteral("Select any operation"));
+        break;
+    case 1:
+        saveRecordFile(RecordFileName, Memo1->document()->toRawText());
+        break;
+    case 2: {
+        const QString loaded = loadRecordFile(RecordFileName);
+        if (loaded != Memo1->document()->toRawText()) {
+            Memo1->setPlainText(loaded);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TForm1::showFileNameEntry() {
+    setPrompt(QStringLiteral("Enter file name"));
+    showOnly({Edit1}, {ListBox1});
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "EntryField.hpp"
+
+#include <QWidget>
+
+class ChoiceListBox;
+class Dialogs;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The program's one window: a prompt, three mode buttons, an entry field, a
+// one-entry-high choice list, the record box and the result box. The record
+// box's text is the register itself.
+class TForm1 final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Shows real message boxes.
+    explicit TForm1(QWidget* parent = nullptr);
+    // Shows its message boxes through the given dialogs, which must outlive the window.
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The controls, owned by the window.
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    EntryField* Edit1 = nullptr;
+    ChoiceListBox* ListBox1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+
+    // The handlers, each raised by its control's event through one error guard.
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Edit1KeyUp(quint16 Key, TShiftState Shift);
+    void ListBox1Click();
+
+private:
+    void buildControls();
+    void connectHandlers();
+    [[nodiscard]] int scaled(int designPixels) const;
+
+    // Runs a handler; an error that escapes it ends it and is shown by the error report.
+    template <typename Handler> void runGuarded(Handler handler) noexcept;
+    void reportError(const QString& message) noexcept;
+
+    void setPrompt(const QString& prompt);
+    void showOnly(std::initializer_list<QWidget*> shown, std::initializer_list<QWidget*> hidden);
+    void returnToMenu();
+
+    // The window-side steps of each mode.
+    void numberEntered();
+    void toyChosen();
+    void queryChosen();
+    void fileNameEntered();
+    void operationChosen();
+    void showFileNameEntry();
+
+    Dialogs& dialogs_;
+    double scale_ = 1.0;
+};
+
+// The main window, set once it is created.
+inline TForm1* Form1 = nullptr;
