@@ -1,0 +1,208 @@
+#include "WindowDriver.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
+                       QStringLiteral("Button3")};
+const QStringList nameEntry{QStringLiteral("Edit1")};
+const QStringList operationSelection{QStringLiteral("ListBox1")};
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArrayLiteral("<missing>");
+    }
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+} // namespace
+
+// File mode driven through the widgets: a name typed, save and load picked.
+class WindowFileTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+
+    QString pathOf(const QString& name) const { return folder_.filePath(name); }
+
+    // File, the name, Enter, then the operation row.
+    static void runFileOperation(WindowDriver& driver, const QString& name, int row) {
+        driver.click(driver.form().Button2);
+        driver.type(name);
+        driver.enter();
+        driver.pick(row);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        QVERIFY(QDir::setCurrent(folder_.path()));
+    }
+
+    void entersNameEntryThenOperationSelection() {
+        WindowDriver driver;
+        driver.setRecords(QStringLiteral("Preschool-1: lego \r\n"));
+        driver.click(driver.form().Button2);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QCOMPARE(driver.form().Edit1->text(), QString());
+        driver.type(QStringLiteral("toys.txt"));
+        driver.enter();
+        QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
+        QCOMPARE(driver.shownControls(), operationSelection);
+        QCOMPARE(driver.choices(), QStringList({QString(), QStringLiteral("save to file"),
+                                                QStringLiteral("load from file")}));
+        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+    }
+
+    void blankEntryAsksForAnOperationEachTime() {
+        WindowDriver driver;
+        runFileOperation(driver, QStringLiteral("toys.txt"), Row::blank);
+        driver.pick(Row::blank); // the entry already selected
+        QCOMPARE(driver.dialogs().shown.size(), std::size_t{2});
+        for (const RecordingDialogs::Shown& shown : driver.dialogs().shown) {
+            QCOMPARE(shown.kind, QStringLiteral("message"));
+            QCOMPARE(shown.title, QStringLiteral("Preschool"));
+            QCOMPARE(shown.text, QStringLiteral("Select any operation"));
+        }
+        QCOMPARE(driver.shownControls(), operationSelection);
+        QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
+    }
+
+    void saveWritesEveryLineWithCrLf() {
+        WindowDriver driver;
+        driver.addRecord(QStringLiteral("1"), {Row::kukly, Row::lego, Row::blank});
+        driver.addRecord(QStringLiteral("2"), {Row::lego, Row::kubiky, Row::blank});
+        runFileOperation(driver, QStringLiteral("saved.txt"), Row::save);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("saved.txt"))),
+                 QByteArrayLiteral("Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n"));
+        QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
+        QVERIFY(driver.dialogs().shown.empty());
+    }
+
+    void savedRegisterLoadsBackAfterARestart() {
+        const QString name = pathOf(QStringLiteral("restart.txt"));
+        const QString text = QStringLiteral("Preschool-\u0434\u0435\u0442: kukly \r\n"
+                                            "Preschool-2: \u00a0typed\u2028note \r\n");
+        {
+            WindowDriver driver;
+            driver.setRecords(text);
+            runFileOperation(driver, name, Row::save);
+        }
+        WindowDriver restarted;
+        runFileOperation(restarted, name, Row::load);
+        QCOMPARE(restarted.records(), text);
+        QCOMPARE(restarted.shownControls(), menu);
+    }
+
+    void loadNormalisesLineBreaks() {
+        writeFile(pathOf(QStringLiteral("mixed.txt")), QByteArrayLiteral("A\nB\rC\r\nD"));
+        WindowDriver driver;
+        driver.setRecords(QStringLiteral("old\r\n"));
+        runFileOperation(driver, QStringLiteral("mixed.txt"), Row::load);
+        QCOMPARE(driver.records(), QStringLiteral("A\r\nB\r\nC\r\nD"));
+        // The last line without a break stays intact; a new record goes on a line of its own.
+        driver.addRecord(QStringLiteral("5"), {Row::blank});
+        QCOMPARE(driver.records(), QStringLiteral("A\r\nB\r\nC\r\nD\r\nPreschool-5: \r\n"));
+        runFileOperation(driver, QStringLiteral("mixed.txt"), Row::save);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("mixed.txt"))),
+                 QByteArrayLiteral("A\r\nB\r\nC\r\nD\r\nPreschool-5: \r\n"));
+    }
+
+    void bytesThatAreNotUtf8SurviveLoadAndSave() {
+        const QByteArray bytes = QByteArrayLiteral("Preschool-\xff\xfe: lego \x80\xc3\r\n"
+                                                   "caf\xe9 \xe2\x80\xa9 end\r\n");
+        writeFile(pathOf(QStringLiteral("latin.txt")), bytes);
+        WindowDriver driver;
+        runFileOperation(driver, QStringLiteral("latin.txt"), Row::load);
+        QCOMPARE(driver.form().Memo1->document()->blockCount(), 3);
+        runFileOperation(driver, QStringLiteral("latin-copy.txt"), Row::save);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("latin-copy.txt"))), bytes);
+    }
+
+    void loadingTheSameTextLeavesTheBoxUntouched() {
+        writeFile(pathOf(QStringLiteral("same.txt")), QByteArrayLiteral("A\nB\n"));
+        WindowDriver driver;
+        driver.setRecords(QStringLiteral("A\r\nB\r\n"));
+        QSignalSpy changes(driver.form().Memo1->document(), &QTextDocument::contentsChange);
+        runFileOperation(driver, QStringLiteral("same.txt"), Row::load);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(driver.shownControls(), menu);
+    }
+
+    void emptyFileEmptiesTheRegister() {
+        writeFile(pathOf(QStringLiteral("empty.txt")), QByteArray());
+        WindowDriver driver;
+        driver.setRecords(QStringLiteral("Preschool-1: lego \r\n"));
+        runFileOperation(driver, QStringLiteral("empty.txt"), Row::load);
+        QCOMPARE(driver.records(), QString());
+        runFileOperation(driver, QStringLiteral("empty-saved.txt"), Row::save);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("empty-saved.txt"))), QByteArray());
+    }
+
+    void failedOperationGoesBackToNameEntry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("save into a missing folder")
+            << QStringLiteral("missing/toys.txt") << Row::save
+            << QStringLiteral("Cannot create file missing/toys.txt.");
+        QTest::newRow("save with an empty name")
+            << QString() << Row::save << QStringLiteral("Cannot create file ");
+        QTest::newRow("load a missing file")
+            << QStringLiteral("nothing-here.txt") << Row::load
+            << QStringLiteral("Cannot open file nothing-here.txt.");
+        QTest::newRow("load a folder")
+            << QStringLiteral(".") << Row::load << QStringLiteral("Cannot open file .");
+    }
+
+    void failedOperationGoesBackToNameEntry() {
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(QString, report);
+        WindowDriver driver;
+        const QString records = QStringLiteral("Preschool-3: lego \r\n");
+        driver.setRecords(records);
+        runFileOperation(driver, name, row);
+        QCOMPARE(driver.dialogs().shown.size(), std::size_t{1});
+        QCOMPARE(driver.dialogs().shown.front().kind, QStringLiteral("error"));
+        QCOMPARE(driver.dialogs().shown.front().text, report);
+        QCOMPARE(driver.records(), records);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QCOMPARE(driver.form().Edit1->text(), name);
+
+        // The user corrects the name and carries on.
+        driver.form().Edit1->clear();
+        driver.type(QStringLiteral("corrected.txt"));
+        driver.enter();
+        driver.pick(Row::save);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("corrected.txt"))), records.toUtf8());
+        QCOMPARE(driver.shownControls(), menu);
+    }
+
+    void deselectingReturnsToTheMenu() {
+        WindowDriver driver;
+        runFileOperation(driver, QStringLiteral("never.txt"), Row::blank);
+        driver.pick(Row::blank, Qt::ControlModifier);
+        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.shownControls(), menu);
+        QVERIFY(!QFile::exists(pathOf(QStringLiteral("never.txt"))));
+    }
+};
+
+QTEST_MAIN(WindowFileTest)
+#include "tst_window_file.moc"
