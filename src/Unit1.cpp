@@ -91,6 +91,16 @@ void TForm1::buildControls() {
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
 
+    // Names a screen reader speaks, after what each control holds.
+    Label1->setAccessibleName(QStringLiteral("Prompt"));
+    Edit1->setAccessibleName(QStringLiteral("Preschool number or file name"));
+    ListBox1->setAccessibleName(QStringLiteral("Choices"));
+    Memo1->setAccessibleName(QStringLiteral("Register of preschools and their toys"));
+    Memo2->setAccessibleName(QStringLiteral("Answers to the toy questions"));
+    Button1->setAccessibleDescription(QStringLiteral("Register preschools and their toys"));
+    Button2->setAccessibleDescription(QStringLiteral("Save the register to a file or load it"));
+    Button3->setAccessibleDescription(QStringLiteral("Ask which toys the preschools hold"));
+
     for (QPushButton* button : {Button1, Button2, Button3}) {
         button->setAutoDefault(false);
     }
@@ -175,6 +185,8 @@ void TForm1::FormCreate() {
 void TForm1::Button1Click() {
     WorkMode = modeAdd;
     setPrompt(QStringLiteral("Enter preschool numbers"));
+    Edit1->setAccessibleName(QStringLiteral("Preschool number"));
+    ListBox1->setAccessibleName(QStringLiteral("Toys"));
     Edit1->clear();
     showOnly({Edit1}, {Button1, Button2, Button3});
     BoxLines records(*Memo1);
@@ -185,6 +197,8 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     WorkMode = modeFile;
     setPrompt(QStringLiteral("Enter file name"));
+    Edit1->setAccessibleName(QStringLiteral("File name"));
+    ListBox1->setAccessibleName(QStringLiteral("File operations"));
     Edit1->clear();
     showOnly({Edit1}, {Button1, Button2, Button3});
     ListBox1->fill(FileOperations);
@@ -194,6 +208,7 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click() {
     WorkMode = modeShow;
     setPrompt(QStringLiteral("Select function"));
+    ListBox1->setAccessibleName(QStringLiteral("Toy questions"));
     ListBox1->fill(QueryFunctions);
     showOnly({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
 }

@@ -117,6 +117,34 @@ private Q_SLOTS:
         }
     }
 
+    void everyControlHasAnAccessibleName() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        QCOMPARE(form.Edit1->accessibleName(), QStringLiteral("Preschool number or file name"));
+        QCOMPARE(form.ListBox1->accessibleName(), QStringLiteral("Choices"));
+        QCOMPARE(form.Memo1->accessibleName(),
+                 QStringLiteral("Register of preschools and their toys"));
+        QCOMPARE(form.Memo2->accessibleName(), QStringLiteral("Answers to the toy questions"));
+        for (QPushButton* button : {form.Button1, form.Button2, form.Button3}) {
+            QVERIFY(!button->text().isEmpty());
+            QVERIFY(!button->accessibleDescription().isEmpty());
+        }
+        // The entry field and the list say what they hold in each mode.
+        driver.click(form.Button1);
+        QCOMPARE(form.Edit1->accessibleName(), QStringLiteral("Preschool number"));
+        QCOMPARE(form.ListBox1->accessibleName(), QStringLiteral("Toys"));
+        driver.type(QStringLiteral("1"));
+        driver.enter();
+        driver.pick(Row::blank);
+        driver.click(form.Button2);
+        QCOMPARE(form.Edit1->accessibleName(), QStringLiteral("File name"));
+        QCOMPARE(form.ListBox1->accessibleName(), QStringLiteral("File operations"));
+
+        WindowDriver showing;
+        showing.click(showing.form().Button3);
+        QCOMPARE(showing.form().ListBox1->accessibleName(), QStringLiteral("Toy questions"));
+    }
+
     // The real error box: modal, an error icon, the program's title, the message with its full
     // stop.
     void realErrorBoxShowsTheMessage() {
