@@ -1,0 +1,502 @@
+#include "ByteText.hpp"
+#include "Errors.hpp"
+#include "RecordFile.hpp"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Failure messages show every code unit and byte, so escapes and breaks stand out.
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"';
+    for (const QChar unit : text) {
+        const char16_t value = unit.unicode();
+        if (value >= 0x20 && value < 0x7F) {
+            *os << static_cast<char>(value);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned{value});
+            *os << buffer;
+        }
+    }
+    *os << '"';
+}
+
+[[maybe_unused]] static void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '[' << bytes.left(64).toHex(' ').toStdString() << (bytes.size() > 64 ? " ...]" : "]");
+}
+
+namespace {
+
+const QString noError = QStringLiteral("(no error)");
+
+template <typename Action> QString errorOf(Action&& action) {
+    try {
+        action();
+    } catch (const registry::Error& error) {
+        return error.message();
+    }
+    return noError;
+}
+
+// Holds a flock of its own on a file, as another program would.
+class HeldLock {
+public:
+    HeldLock(const QString& name, int kind)
+        : fd_(::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC))
+        , locked_(fd_ >= 0 && ::flock(fd_, kind | LOCK_NB) == 0) {}
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    [[nodiscard]] bool isLocked() const { return locked_; }
+
+private:
+    int fd_;
+    bool locked_;
+};
+
+bool canLockExclusively(const QString& name) {
+    const HeldLock lock(name, LOCK_EX);
+    return lock.isLocked();
+}
+
+// Kills the test program should a call block (a FIFO opened without O_NONBLOCK waits forever).
+class HangGuard {
+public:
+    HangGuard() { ::alarm(20); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+    ~HangGuard() { ::alarm(0); }
+};
+
+qsizetype openDescriptorCount() {
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// ---------------------------------------------------------------------------
+// Conversions between file bytes and raw box text
+
+struct ConversionCase {
+    const char* name;
+    QByteArray fileBytes;
+    QString rawText;      // what the file loads as
+    QByteArray rewritten; // what that text saves as
+};
+
+void PrintTo(const ConversionCase& conversionCase, std::ostream* os) {
+    *os << conversionCase.name;
+}
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, BytesToTextAndBack) {
+    const ConversionCase& c = GetParam();
+    const QString text = rawTextFromRecordBytes(c.fileBytes);
+    EXPECT_EQ(text, c.rawText);
+    EXPECT_EQ(recordBytesFromRawText(c.rawText), c.rewritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordFile, Conversion,
+    testing::Values(ConversionCase{"Empty", QByteArray(), QString(), QByteArray()},
+                    ConversionCase{"OneLine", QByteArray("ball\r\n"), QStringLiteral(u"ball\u2029"),
+                                   QByteArray("ball\r\n")},
+                    ConversionCase{"TwoLines", QByteArray("A\r\nB\r\n"),
+                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"LineFeedsOnly", QByteArray("A\nB\n"),
+                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"CarriageReturnsOnly", QByteArray("A\rB\r"),
+                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"MixedBreaks", QByteArray("A\rB\nC\r\nD"),
+                                   QStringLiteral(u"A\u2029B\u2029C\u2029D"),
+                                   QByteArray("A\r\nB\r\nC\r\nD\r\n")},
+                    ConversionCase{"NoFinalBreak", QByteArray("A\r\nB"),
+                                   QStringLiteral(u"A\u2029B"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"SingleLineNoBreak", QByteArray("A"), QStringLiteral(u"A"),
+                                   QByteArray("A\r\n")},
+                    ConversionCase{"LoneCarriageReturnAtEnd", QByteArray("A\r"),
+                                   QStringLiteral(u"A\u2029"), QByteArray("A\r\n")},
+                    ConversionCase{"CarriageReturnBeforeCrLf", QByteArray("A\r\r\nB"),
+                                   QStringLiteral(u"A\u2029\u2029B"), QByteArray("A\r\n\r\nB\r\n")},
+                    ConversionCase{"LineFeedThenCarriageReturn", QByteArray("A\n\rB"),
+                                   QStringLiteral(u"A\u2029\u2029B"), QByteArray("A\r\n\r\nB\r\n")},
+                    ConversionCase{"EmptyLines", QByteArray("\r\n\r\n"),
+                                   QStringLiteral(u"\u2029\u2029"), QByteArray("\r\n\r\n")},
+                    ConversionCase{"OnlyLineFeed", QByteArray("\n"), QStringLiteral(u"\u2029"),
+                                   QByteArray("\r\n")},
+                    ConversionCase{"OtherScripts",
+                                   QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\n"),
+                                   QStringLiteral(u"мяч\u2029🧸\u2029"),
+                                   QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\r\n")},
+                    ConversionCase{"InvalidBytes", QByteArray("\xFF\r\n\xE2\x82\r\n"),
+                                   QStringLiteral(u"\xDCFF\u2029\xDCE2\xDC82\u2029"),
+                                   QByteArray("\xFF\r\n\xE2\x82\r\n")},
+                    ConversionCase{"ParagraphSeparatorBytes",
+                                   QByteArray("a\xE2\x80\xA9"
+                                              "b\r\n"),
+                                   QStringLiteral(u"a\xDCE2\xDC80\xDCA9"
+                                                  "b\u2029"),
+                                   QByteArray("a\xE2\x80\xA9"
+                                              "b\r\n")},
+                    ConversionCase{"NulInLine", QByteArray("a\0b\r\n", 5),
+                                   QStringView(u"a\0b\u2029", 4).toString(),
+                                   QByteArray("a\0b\r\n", 5)}),
+    [](const testing::TestParamInfo<ConversionCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Long lines are taken in blocks of bytes: every kind of break must be found
+// at every place in a block.
+TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
+    const QByteArray longLine = "0123456789abcdefghijklmnopqrstuvwxyz\xD0\xBC"
+                                "0123456789";
+    for (const char* lineBreak : {"\r\n", "\r", "\n"}) {
+        for (qsizetype length = 0; length <= longLine.size(); ++length) {
+            SCOPED_TRACE(testing::Message() << "break " << QByteArray(lineBreak).toHex().constData()
+                                            << " after " << length << " bytes");
+            const QByteArray line = longLine.left(length);
+            const QByteArray bytes = line + lineBreak + line + lineBreak + "end";
+            const QString lineText = decodeBytes(line);
+            const QString text = lineText + QChar::ParagraphSeparator + lineText +
+                                 QChar::ParagraphSeparator + QStringLiteral("end");
+            EXPECT_EQ(rawTextFromRecordBytes(bytes), text);
+            EXPECT_EQ(recordBytesFromRawText(text), line + "\r\n" + line + "\r\nend\r\n");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Saving and loading files
+
+class RecordFileTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    [[nodiscard]] QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // Everything in the folder, hidden files, FIFOs and temporary files included.
+    [[nodiscard]] QStringList entries() const {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+
+    static void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    static QByteArray readFile(const QString& name) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QByteArrayLiteral("(cannot read)");
+        }
+        return file.readAll();
+    }
+
+    // A file of this size that takes no room on disk.
+    static void makeSparseFile(const QString& name, qint64 size) {
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const int result = ::ftruncate(fd, size);
+        ::close(fd);
+        ASSERT_EQ(result, 0);
+    }
+
+    QTemporaryDir dir_;
+};
+
+struct SaveCase {
+    const char* name;
+    QString rawText;
+    QByteArray fileBytes;
+    QString loadedText;
+};
+
+TEST_F(RecordFileTest, SaveThenLoad) {
+    const std::vector<SaveCase> cases = {
+        {"empty register", QString(), QByteArray(), QString()},
+        {"one line", QStringLiteral(u"ball\u2029"), QByteArray("ball\r\n"),
+         QStringLiteral(u"ball\u2029")},
+        {"unterminated line", QStringLiteral(u"ball"), QByteArray("ball\r\n"),
+         QStringLiteral(u"ball\u2029")},
+        {"several lines", QStringLiteral(u"1: ball cube\u20292: doll\u2029"),
+         QByteArray("1: ball cube\r\n2: doll\r\n"),
+         QStringLiteral(u"1: ball cube\u20292: doll\u2029")},
+        {"empty lines", QStringLiteral(u"\u2029\u2029"), QByteArray("\r\n\r\n"),
+         QStringLiteral(u"\u2029\u2029")},
+        {"other scripts and typed spaces", QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029"),
+         QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\xC2\xA0\xE7\x8E\xA9\xE5\x85\xB7\xE2\x80\xA8"
+                    "\xF0\x9F\xA7\xB8\r\n"),
+         QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029")},
+        {"escaped bytes", QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029"),
+         QByteArray("\x80\xFF\t\xE2\x80\xA9\r\n"),
+         QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029")},
+    };
+    const QString name = path(QStringLiteral("x.txt"));
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveRecordFile(name, c.rawText);
+        EXPECT_EQ(readFile(name), c.fileBytes);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
+        EXPECT_EQ(loadRecordFile(name), c.loadedText);
+    }
+}
+
+TEST_F(RecordFileTest, SaveReplacesLongerFileWhole) {
+    const QString name = path(QStringLiteral("x.txt"));
+    writeFile(name, QByteArray(10000, 'o'));
+    saveRecordFile(name, QStringLiteral(u"new\u2029"));
+    EXPECT_EQ(readFile(name), QByteArray("new\r\n"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
+}
+
+// Whatever a record file holds, loading it and saving it again gives the same bytes.
+TEST_F(RecordFileTest, EveryByteSurvivesLoadThenSave) {
+    QByteArray original;
+    QByteArray allBytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == '\r' || byte == '\n') {
+            continue;
+        }
+        original += 'x';
+        original += static_cast<char>(byte);
+        original += "y\r\n";
+        allBytes += static_cast<char>(byte);
+    }
+    original += allBytes + "\r\n";
+    original +=
+        QByteArray("\xC0\x80|\xE0\x80\x80|\xED\xA0\x80|\xF4\x90\x80\x80|\xE2\x82|\xFE\xFF\r\n");
+    original += QByteArray("\xE2\x80\xA9|\xEF\xB7\x90|\xEF\xB7\x91|\xD0\xBC|\xF0\x9F\xA7\xB8\r\n");
+    original += QByteArray("\xE2\x82\r\n\xF0\x9F\r\n");
+    const QString source = path(QStringLiteral("source.txt"));
+    const QString copy = path(QStringLiteral("copy.txt"));
+    writeFile(source, original);
+
+    const QString text = loadRecordFile(source);
+    EXPECT_EQ(text.count(QChar::ParagraphSeparator), original.count("\r\n"));
+    saveRecordFile(copy, text);
+    EXPECT_EQ(readFile(copy), original);
+    EXPECT_EQ(loadRecordFile(copy), text);
+}
+
+struct ErrorCase {
+    const char* name;
+    QString fileName;
+    QString message;
+};
+
+void expectErrors(const std::vector<ErrorCase>& cases, void (*action)(const QString&)) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf([&] { action(c.fileName); }), c.message);
+    }
+}
+
+TEST_F(RecordFileTest, SaveRefusesNamesItCannotCreate) {
+    const QString fifo = path(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = path(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString missing = dir_.path() + QStringLiteral("/missing/x.txt");
+    const QStringList before = entries();
+
+    const HangGuard guard;
+    expectErrors(
+        {
+            {"missing folder", missing, QStringLiteral("Cannot create file ") + missing},
+            {"empty name", QString(), QStringLiteral("Cannot create file ")},
+            {"folder", folder, QStringLiteral("Cannot create file ") + folder},
+            {"FIFO", fifo, QStringLiteral("Cannot create file ") + fifo},
+        },
+        [](const QString& name) { saveRecordFile(name, QStringLiteral(u"ball\u2029")); });
+    EXPECT_EQ(entries(), before);
+    struct stat fifoStatus {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &fifoStatus), 0);
+    EXPECT_TRUE(S_ISFIFO(fifoStatus.st_mode)) << "the FIFO was replaced";
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot));
+}
+
+TEST_F(RecordFileTest, LoadRefusesWhatIsNoRegisterFile) {
+    const QString fifo = path(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = path(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString missing = path(QStringLiteral("missing.txt"));
+    const QString oversized = path(QStringLiteral("oversized.txt"));
+    makeSparseFile(oversized, RecordBoxCapacity + 1);
+    const QString devZero = QStringLiteral("/dev/zero");
+
+    const HangGuard guard;
+    expectErrors(
+        {
+            {"missing file", missing, QStringLiteral("Cannot open file ") + missing},
+            {"empty name", QString(), QStringLiteral("Cannot open file ")},
+            {"folder", folder, QStringLiteral("Cannot open file ") + folder},
+            {"FIFO without writer", fifo, QStringLiteral("Cannot open file ") + fifo},
+            {"endless device", devZero, QStringLiteral("Cannot open file ") + devZero},
+            {"over capacity", oversized, QStringLiteral("Text exceeds memo capacity")},
+        },
+        [](const QString& name) { (void)loadRecordFile(name); });
+}
+
+TEST_F(RecordFileTest, LoadTakesFileOfExactlyCapacity) {
+    const QString name = path(QStringLiteral("full.txt"));
+    makeSparseFile(name, RecordBoxCapacity);
+    const QString text = loadRecordFile(name);
+    ASSERT_EQ(text.size(), RecordBoxCapacity);
+    EXPECT_EQ(text.front(), QChar(u'\0'));
+    EXPECT_EQ(text.back(), QChar(u'\0'));
+}
+
+TEST_F(RecordFileTest, PermissionErrors) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "file permissions do not hold for root";
+    }
+    const QString readOnly = path(QStringLiteral("read-only.txt"));
+    writeFile(readOnly, QByteArray("kept\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+    // A file that cannot be opened for reading can be neither loaded nor locked.
+    const QString writeOnly = path(QStringLiteral("write-only.txt"));
+    writeFile(writeOnly, QByteArray("kept\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(writeOnly, QFileDevice::WriteOwner));
+    const QString closedFolder = path(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkdir(closedFolder));
+    const QString inClosedFolder = closedFolder + QStringLiteral("/x.txt");
+    ASSERT_TRUE(
+        QFile::setPermissions(closedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    EXPECT_EQ(errorOf([&] { (void)loadRecordFile(writeOnly); }),
+              QStringLiteral("Cannot open file ") + writeOnly);
+    EXPECT_EQ(errorOf([&] { saveRecordFile(readOnly, u"new"); }),
+              QStringLiteral("Cannot create file ") + readOnly);
+    EXPECT_EQ(readFile(readOnly), QByteArray("kept\r\n"));
+    EXPECT_EQ(errorOf([&] { saveRecordFile(writeOnly, u"new"); }),
+              QStringLiteral("Cannot create file ") + writeOnly);
+    ASSERT_TRUE(QFile::setPermissions(writeOnly, QFileDevice::ReadOwner));
+    EXPECT_EQ(readFile(writeOnly), QByteArray("kept\r\n"));
+    EXPECT_EQ(errorOf([&] { saveRecordFile(inClosedFolder, u"new"); }),
+              QStringLiteral("Cannot create file ") + inClosedFolder);
+    EXPECT_TRUE(
+        QDir(closedFolder)
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+
+    // Let QTemporaryDir remove everything.
+    QFile::setPermissions(closedFolder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A disk that fills up while saving: a child process may write only a few bytes.
+TEST_F(RecordFileTest, FailedWriteKeepsOldFileAndLeavesNoTemporaryFile) {
+    const QString name = path(QStringLiteral("x.txt"));
+    const QByteArray old("old register\r\n");
+    writeFile(name, old);
+    const QString bigText = QString(100000, u'a') + QChar::ParagraphSeparator;
+
+    enum ChildResult { StreamWriteError = 10, Saved, OtherError, OtherException };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        const rlimit limit{4096, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(1);
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        int result = OtherException;
+        try {
+            saveRecordFile(name, bigText);
+            result = Saved;
+        } catch (const registry::Error& error) {
+            result = error.message() == QStringLiteral("Stream write error") ? StreamWriteError
+                                                                             : OtherError;
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), StreamWriteError)
+        << "11: saved, 12: another error, 13: another exception";
+    EXPECT_EQ(readFile(name), old);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
+}
+
+TEST_F(RecordFileTest, ExclusiveLockKeepsLoadAndSaveOff) {
+    const QString name = path(QStringLiteral("x.txt"));
+    writeFile(name, QByteArray("ball\r\n"));
+    {
+        const HeldLock lock(name, LOCK_EX);
+        ASSERT_TRUE(lock.isLocked());
+        EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
+                  QStringLiteral("Cannot open file ") + name);
+        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
+                  QStringLiteral("Cannot create file ") + name);
+        EXPECT_EQ(readFile(name), QByteArray("ball\r\n"));
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
+    }
+    saveRecordFile(name, u"doll\u2029");
+    EXPECT_EQ(readFile(name), QByteArray("doll\r\n"));
+}
+
+TEST_F(RecordFileTest, SharedLockLetsLoadInButNotSave) {
+    const QString name = path(QStringLiteral("x.txt"));
+    writeFile(name, QByteArray("ball\r\n"));
+    const HeldLock lock(name, LOCK_SH);
+    ASSERT_TRUE(lock.isLocked());
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
+    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
+              QStringLiteral("Cannot create file ") + name);
+    EXPECT_EQ(readFile(name), QByteArray("ball\r\n"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
+}
+
+// Every descriptor and lock is given back, whether the call works or throws.
+TEST_F(RecordFileTest, LeavesNoDescriptorOrLockBehind) {
+    const QString name = path(QStringLiteral("x.txt"));
+    const QString missing = path(QStringLiteral("missing/x.txt"));
+    const QString folder = dir_.path();
+    const qsizetype descriptors = openDescriptorCount();
+
+    saveRecordFile(name, u"ball\u2029");
+    EXPECT_TRUE(canLockExclusively(name));
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
+    EXPECT_TRUE(canLockExclusively(name));
+    EXPECT_NE(errorOf([&] { saveRecordFile(missing, u"ball"); }), noError);
+    EXPECT_NE(errorOf([&] { saveRecordFile(folder, u"ball"); }), noError);
+    EXPECT_NE(errorOf([&] { (void)loadRecordFile(folder); }), noError);
+    {
+        const HeldLock lock(name, LOCK_SH);
+        EXPECT_NE(errorOf([&] { saveRecordFile(name, u"ball"); }), noError);
+    }
+    EXPECT_TRUE(canLockExclusively(name));
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+} // namespace
