@@ -1,0 +1,165 @@
+#include "Errors.hpp"
+#include "TextLines.hpp"
+#include "ToyQueries.hpp"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+// Shows a QString in a failure message as quoted text, so spaces can be counted.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '\'' << text.toStdString() << '\'';
+}
+
+namespace {
+
+constexpr QStringView fullQuestion = u"Full toys list in all preschool ";
+constexpr QStringView presentQuestion = u"Present in all preschool ";
+constexpr QStringView absentQuestion = u"No present in all preschool ";
+
+constexpr QStringView noToys = u"no any toys ";
+constexpr QStringView everyToy = u" kubiky konstructor kukly mashinky lego piramidy velosiped ";
+
+struct QueryCase {
+    const char* name;
+    QStringView records; // CR LF separated, as the record file holds them
+    QStringView fullAnswer;
+    QStringView presentAnswer;
+    QStringView absentAnswer;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const QueryCase queryCases[] = {
+    {"TwoPreschools", u"Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n",
+     u" kukly lego kubiky ", u" lego  ", u" konstructor mashinky piramidy velosiped "},
+    {"EmptyList", u"", noToys, everyToy, everyToy},
+    {"LineWithoutToys", u"Preschool-5:\r\n", noToys, noToys, everyToy},
+    {"EveryToySomewhere",
+     u"Preschool-1: kubiky konstructor kukly\r\nPreschool-2: mashinky lego piramidy velosiped\r\n",
+     everyToy, noToys, noToys},
+    {"TypedWordHoldingToy", u"legoland\r\n", u" lego ", u" lego  ",
+     u" kubiky konstructor kukly mashinky piramidy velosiped "},
+    {"NonCatalogueOrderInLine", u"Preschool-1: velosiped lego kubiky\r\n",
+     u" kubiky lego velosiped ", u" kubiky lego velosiped ",
+     u" konstructor kukly mashinky piramidy  "},
+    {"ToysFirstMetInLaterLines",
+     u"Preschool-1: piramidy mashinky\r\nPreschool-2: lego kubiky piramidy\r\n"
+     u"Preschool-3: kukly\r\n",
+     u" mashinky piramidy kubiky lego kukly ", noToys, u" konstructor velosiped "},
+    {"CommonToysOfTwoLines",
+     u"Preschool-1: lego kukly velosiped\r\nPreschool-2: velosiped kukly\r\n",
+     u" kukly lego velosiped ", u" kukly velosiped ", u" kubiky konstructor mashinky piramidy  "},
+    {"EmptyLinesAmongRecords", u"Preschool-1: lego\r\n\r\nPreschool-3: lego kukly\r\n\r\n",
+     u" lego kukly ", noToys, u" kubiky konstructor mashinky piramidy velosiped "},
+    {"AllToysInOneLine",
+     u"Preschool-7: velosiped piramidy lego mashinky kukly konstructor kubiky \r\n", everyToy,
+     everyToy, noToys},
+    {"AllToysInOneLineOfTwo",
+     u"Preschool-1: mashinky\r\nPreschool-2: velosiped piramidy lego mashinky kukly konstructor "
+     u"kubiky\r\n",
+     u" mashinky kubiky konstructor kukly lego piramidy velosiped ", u" mashinky  ", noToys},
+    {"UppercaseDoesNotCount", u"Preschool-8: Lego KUKLY Kubiky\r\n", noToys, noToys, everyToy},
+    {"LastLineWithoutBreak", u"Preschool-1: kukly\r\nPreschool-2: kukly mashinky",
+     u" kukly mashinky ", u" kukly  ", u" kubiky konstructor lego piramidy velosiped "},
+    {"ToysRunTogether", u"kuklykubikyy lelego\r\n", u" kubiky kukly lego ", u" kubiky kukly lego  ",
+     u" konstructor mashinky piramidy velosiped "},
+    {"ToySplitByLineBreak", u"Preschool-1: kuk\r\nly\r\n", noToys, noToys, everyToy},
+    {"ToyInHeader", u"Preschool-lego: kukly\r\n", u" kukly lego ", u" kukly lego  ",
+     u" kubiky konstructor mashinky piramidy velosiped "},
+    {"NonLatinText", u"Детский сад-9: кукли lego\r\n", u" lego ", u" lego  ",
+     u" kubiky konstructor kukly mashinky piramidy velosiped "},
+    {"ToyAtLineEnd", u"Preschool-1: velosiped\r\nPreschool-2: kubiky velosiped",
+     u" velosiped kubiky ", u" velosiped ", u" konstructor kukly mashinky lego piramidy  "},
+};
+
+class ToyQueryTest : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(ToyQueryTest, FullToysList) {
+    const TextLines records(GetParam().records);
+    const auto result = askQuery(1, records);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->question, fullQuestion.toString());
+    EXPECT_EQ(result->answer, GetParam().fullAnswer.toString());
+}
+
+TEST_P(ToyQueryTest, PresentInAll) {
+    const TextLines records(GetParam().records);
+    const auto result = askQuery(2, records);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->question, presentQuestion.toString());
+    EXPECT_EQ(result->answer, GetParam().presentAnswer.toString());
+}
+
+TEST_P(ToyQueryTest, PresentInNone) {
+    const TextLines records(GetParam().records);
+    const auto result = askQuery(3, records);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->question, absentQuestion.toString());
+    EXPECT_EQ(result->answer, GetParam().absentAnswer.toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ToyQueryTest, ::testing::ValuesIn(queryCases),
+                         [](const ::testing::TestParamInfo<QueryCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ToyQueryChoice, NoEntrySelectedGivesNothing) {
+    const TextLines records(u"Preschool-1: kukly lego \r\n");
+    EXPECT_FALSE(askQuery(0, records).has_value());
+    EXPECT_FALSE(askQuery(-1, records).has_value());
+}
+
+TEST(ToyQueryChoice, EntryBeyondListIsIndexError) {
+    const TextLines records(u"Preschool-1: kukly lego \r\n");
+    try {
+        (void)askQuery(4, records);
+        FAIL() << "no error for entry 4";
+    } catch (const registry::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("List index out of bounds (4)"));
+    }
+}
+
+// A record list that can only be read through forEachLine, and counts the walks.
+class OnePassLines final : public LineList {
+public:
+    explicit OnePassLines(QStringView text)
+        : lines_(text) {}
+
+    mutable int walks = 0;
+
+    qsizetype count() const override { return lines_.count(); }
+    QString line(qsizetype) const override { throw std::logic_error("line read by index"); }
+    void replace(qsizetype, const QString&) override {}
+    void append(const QString&) override {}
+    void remove(qsizetype) override {}
+    void clear() override {}
+
+    void forEachLine(const std::function<void(QStringView)>& visit) const override {
+        ++walks;
+        lines_.forEachLine(visit);
+    }
+
+private:
+    TextLines lines_;
+};
+
+TEST(ToyQueryReading, RecordsAreWalkedOnce) {
+    const OnePassLines records(u"Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n");
+    for (qsizetype s = 1; s <= 3; ++s) {
+        records.walks = 0;
+        EXPECT_NO_THROW((void)askQuery(s, records));
+        EXPECT_EQ(records.walks, 1) << "question " << s;
+    }
+    const auto result = askQuery(1, records);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->answer, QStringLiteral(" kukly lego kubiky "));
+}
+
+} // namespace
