@@ -2,32 +2,114 @@
 # One entry for newcomers and CI: installs what is missing, builds, then runs
 # the program, the tests or the benchmarks.
 #   ./build.sh run     build and start the program
-#   ./build.sh test    build and run every test (headless)
+#   ./build.sh test    build and run every test (headless): the normal build,
+#                      then the same tests under AddressSanitizer and
+#                      UndefinedBehaviorSanitizer, then short fuzz runs
 #   ./build.sh bench   build and run the benchmarks (headless)
+#   ./build.sh fuzz [SECONDS [TARGET ...]]
+#                      fuzz each target for longer (default 300 s, all targets)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 command=${1:-run}
 build_dir=${BUILD_DIR:-build}
+sanitize_dir=$build_dir-sanitize
+fuzz_dir=$build_dir-fuzz
+jobs=$(nproc)
+
+# Any sanitizer report fails the program that made it: ASan and LSan stop at
+# the first error (exit code 1 and 23), UBSan is built not to recover and
+# aborts. Qt is not instrumented, and the test suite leaks nothing, so no
+# suppressions are needed.
+sanitizer_env=(
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+)
 
 scripts/install-deps.sh
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+
+build_main() {
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build_dir" --parallel "$jobs"
+}
+
+build_sanitize() {
+  cmake -S . -B "$sanitize_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOYS_SANITIZE=ON \
+    -DTOYS_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$sanitize_dir" --parallel "$jobs"
+}
+
+# libFuzzer needs clang; only the registry library and the fuzz targets are built.
+build_fuzz() {
+  cmake -S . -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DTOYS_BUILD_FUZZ=ON -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$fuzz_dir" --target fuzz_targets --parallel "$jobs"
+}
 
 case "$command" in
   run)
+    build_main
     exec "$build_dir/src/Project1"
     ;;
   test)
     export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+    build_main
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+    echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    build_sanitize
+    env "${sanitizer_env[@]}" \
+      ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs"
+    echo "== Fuzz targets: saved crash inputs and short runs"
+    build_fuzz
+    ctest --test-dir "$fuzz_dir/fuzz" --output-on-failure --no-tests=error --parallel "$jobs"
     ;;
   bench)
     export QT_QPA_PLATFORM=offscreen
+    build_main
     exec "$build_dir/bench/toys_bench" "${@:2}"
     ;;
+  fuzz)
+    seconds=${2:-300}
+    targets=("${@:3}")
+    if ((${#targets[@]} == 0)); then
+      targets=(fuzz_byte_text fuzz_record_file fuzz_toy_queries)
+    fi
+    build_fuzz
+    # Each target runs on its own core, from the seeds and from what earlier
+    # runs in this build folder found; a crash input is saved under
+    # $fuzz_dir/fuzz/artifacts/<target>/ (copy it to fuzz/regressions/<target>/).
+    pids=()
+    for target in "${targets[@]}"; do
+      work=$fuzz_dir/fuzz/corpus/$target
+      artifacts=$fuzz_dir/fuzz/artifacts/$target/
+      mkdir -p "$work" "$artifacts"
+      options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+               -artifact_prefix="$artifacts")
+      if [[ -f fuzz/dict/$target.dict ]]; then
+        options+=(-dict="fuzz/dict/$target.dict")
+      fi
+      seeds=("fuzz/corpus/$target")
+      if [[ -d fuzz/regressions/$target ]]; then
+        seeds+=("fuzz/regressions/$target")
+      fi
+      "$fuzz_dir/fuzz/$target" "${options[@]}" "$work" "${seeds[@]}" \
+        >"$fuzz_dir/fuzz/$target.log" 2>&1 &
+      pids+=($!)
+      echo "$target: fuzzing for $seconds s, log in $fuzz_dir/fuzz/$target.log"
+    done
+    failed=0
+    for index in "${!targets[@]}"; do
+      if wait "${pids[$index]}"; then
+        echo "${targets[$index]}: no failure"
+      else
+        echo "${targets[$index]}: FAILED, see $fuzz_dir/fuzz/${targets[$index]}.log" >&2
+        failed=1
+      fi
+    done
+    exit "$failed"
+    ;;
   *)
-    echo "usage: $0 [run|test|bench]" >&2
+    echo "usage: $0 [run|test|bench|fuzz [SECONDS [TARGET ...]]]" >&2
     exit 2
     ;;
 esac

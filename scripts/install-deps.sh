@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   desktop-file-utils appstream
+  clang libclang-rt-14-dev llvm
   "$@"
 )
 
