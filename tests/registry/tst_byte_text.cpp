@@ -1,4 +1,5 @@
 #include "ByteText.hpp"
+#include "QtPrinters.hpp"
 
 #include <QByteArray>
 #include <QString>
@@ -9,26 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// Failure messages show every code unit and byte, so escapes can be told from text.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"';
-    for (const QChar unit : text) {
-        const char16_t value = unit.unicode();
-        if (value >= 0x20 && value < 0x7F) {
-            *os << static_cast<char>(value);
-        } else {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned{value});
-            *os << buffer;
-        }
-    }
-    *os << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '[' << bytes.toHex(' ').toStdString() << ']';
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "ByteText.hpp"
 #include "Errors.hpp"
+#include "QtPrinters.hpp"
 #include "RecordFile.hpp"
 
 #include <QByteArray>
@@ -20,26 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-// Failure messages show every code unit and byte, so escapes and breaks stand out.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"';
-    for (const QChar unit : text) {
-        const char16_t value = unit.unicode();
-        if (value >= 0x20 && value < 0x7F) {
-            *os << static_cast<char>(value);
-        } else {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned{value});
-            *os << buffer;
-        }
-    }
-    *os << '"';
-}
-
-[[maybe_unused]] static void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '[' << bytes.left(64).toHex(' ').toStdString() << (bytes.size() > 64 ? " ...]" : "]");
-}
 
 namespace {
 
@@ -374,41 +355,86 @@ TEST_F(RecordFileTest, LoadTakesFileOfExactlyCapacity) {
     EXPECT_EQ(text.back(), QChar(u'\0'));
 }
 
-TEST_F(RecordFileTest, PermissionErrors) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "file permissions do not hold for root";
-    }
-    const QString readOnly = path(QStringLiteral("read-only.txt"));
-    writeFile(readOnly, QByteArray("kept\r\n"));
-    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
-    // A file that cannot be opened for reading can be neither loaded nor locked.
-    const QString writeOnly = path(QStringLiteral("write-only.txt"));
-    writeFile(writeOnly, QByteArray("kept\r\n"));
-    ASSERT_TRUE(QFile::setPermissions(writeOnly, QFileDevice::WriteOwner));
-    const QString closedFolder = path(QStringLiteral("closed"));
-    ASSERT_TRUE(QDir().mkdir(closedFolder));
+// What goes wrong with files the user may not read or write, as a list of
+// mismatches; run by an ordinary user, since root passes every permission check.
+std::vector<std::string> permissionMismatches(const QString& folder) {
+    std::vector<std::string> mismatches;
+    const auto expect = [&mismatches](const QString& actual, const QString& expected) {
+        if (actual != expected) {
+            mismatches.push_back("got '" + actual.toStdString() + "', expected '" +
+                                 expected.toStdString() + "'");
+        }
+    };
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll())
+                                              : QStringLiteral("(cannot read)");
+    };
+    const QDir dir(folder);
+    const QString readOnly = dir.filePath(QStringLiteral("read-only.txt"));
+    const QString writeOnly = dir.filePath(QStringLiteral("write-only.txt"));
+    const QString closedFolder = dir.filePath(QStringLiteral("closed"));
     const QString inClosedFolder = closedFolder + QStringLiteral("/x.txt");
-    ASSERT_TRUE(
-        QFile::setPermissions(closedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (!write(readOnly, "kept\r\n") || !write(writeOnly, "kept\r\n") ||
+        !QDir().mkdir(closedFolder) || !QFile::setPermissions(readOnly, QFileDevice::ReadOwner) ||
+        !QFile::setPermissions(writeOnly, QFileDevice::WriteOwner) ||
+        !QFile::setPermissions(closedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
+        return {"cannot set up the files"};
+    }
 
-    EXPECT_EQ(errorOf([&] { (void)loadRecordFile(writeOnly); }),
-              QStringLiteral("Cannot open file ") + writeOnly);
-    EXPECT_EQ(errorOf([&] { saveRecordFile(readOnly, u"new"); }),
-              QStringLiteral("Cannot create file ") + readOnly);
-    EXPECT_EQ(readFile(readOnly), QByteArray("kept\r\n"));
-    EXPECT_EQ(errorOf([&] { saveRecordFile(writeOnly, u"new"); }),
-              QStringLiteral("Cannot create file ") + writeOnly);
-    ASSERT_TRUE(QFile::setPermissions(writeOnly, QFileDevice::ReadOwner));
-    EXPECT_EQ(readFile(writeOnly), QByteArray("kept\r\n"));
-    EXPECT_EQ(errorOf([&] { saveRecordFile(inClosedFolder, u"new"); }),
-              QStringLiteral("Cannot create file ") + inClosedFolder);
-    EXPECT_TRUE(
-        QDir(closedFolder)
-            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    // A file that cannot be opened for reading can be neither loaded nor locked.
+    expect(errorOf([&] { (void)loadRecordFile(writeOnly); }),
+           QStringLiteral("Cannot open file ") + writeOnly);
+    expect(errorOf([&] { saveRecordFile(readOnly, u"new"); }),
+           QStringLiteral("Cannot create file ") + readOnly);
+    expect(read(readOnly), QStringLiteral("kept\r\n"));
+    expect(errorOf([&] { saveRecordFile(writeOnly, u"new"); }),
+           QStringLiteral("Cannot create file ") + writeOnly);
+    QFile::setPermissions(writeOnly, QFileDevice::ReadOwner);
+    expect(read(writeOnly), QStringLiteral("kept\r\n"));
+    expect(errorOf([&] { saveRecordFile(inClosedFolder, u"new"); }),
+           QStringLiteral("Cannot create file ") + inClosedFolder);
+    expect(QDir(closedFolder)
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+               .join(u','),
+           QString());
 
     // Let QTemporaryDir remove everything.
     QFile::setPermissions(closedFolder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return mismatches;
+}
+
+TEST_F(RecordFileTest, PermissionErrors) {
+    if (::geteuid() != 0) {
+        const std::vector<std::string> mismatches = permissionMismatches(path(QString()));
+        EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+        return;
+    }
+    // As root, run the checks in a child that has become an ordinary user.
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(path(QString())).constData(), nobody, nobody), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(2);
+        }
+        const std::vector<std::string> mismatches = permissionMismatches(path(QString()));
+        for (const std::string& mismatch : mismatches) {
+            std::fprintf(stderr, "%s\n", mismatch.c_str());
+        }
+        ::_exit(mismatches.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: mismatches (printed above), 2: cannot become nobody";
 }
 
 // A disk that fills up while saving: a child process may write only a few bytes.

@@ -1,4 +1,5 @@
 #include "Errors.hpp"
+#include "QtPrinters.hpp"
 #include "TextLines.hpp"
 #include "ToyQueries.hpp"
 
@@ -9,11 +10,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-
-// Shows a QString in a failure message as quoted text, so spaces can be counted.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '\'' << text.toStdString() << '\'';
-}
 
 namespace {
 
