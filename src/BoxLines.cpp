@@ -69,12 +69,38 @@ qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) co
     if (index < 0) {
         return -1;
     }
-    for (QTextBlock block = blockAt(index); index >= 0; block = block.previous(), --index) {
+    // A line near the end is found block by block. Each block's text costs a
+    // few searches in the document's trees, so further back the lines are read
+    // from one copy of the whole text instead.
+    constexpr int blocksWalked = 64;
+    QTextBlock block = blockAt(index);
+    for (int walked = 0; walked < blocksWalked; ++walked, block = block.previous(), --index) {
+        if (index < 0) {
+            return -1;
+        }
         if (matches(block.text())) {
             return index;
         }
     }
-    return -1;
+    if (index < 0) {
+        return -1;
+    }
+    // Document positions are positions in the raw text: every block but the
+    // last is followed by one separator.
+    const QString text = box_.document()->toRawText();
+    const QStringView all(text);
+    qsizetype end = block.position() + block.length() - 1;
+    for (;; --index) {
+        const qsizetype start =
+            end == 0 ? 0 : all.lastIndexOf(QChar::ParagraphSeparator, end - 1) + 1;
+        if (matches(all.sliced(start, end - start))) {
+            return index;
+        }
+        if (start == 0) {
+            return -1;
+        }
+        end = start - 1;
+    }
 }
 
 void BoxLines::forEachLine(const std::function<void(QStringView)>& visit) const {
