@@ -19,8 +19,9 @@ jobs=$(nproc)
 
 # Any sanitizer report fails the program that made it: ASan and LSan stop at
 # the first error (exit code 1 and 23), UBSan is built not to recover and
-# aborts. Qt is not instrumented, and the test suite leaks nothing, so no
-# suppressions are needed.
+# aborts. Qt is not instrumented, but nothing in the test suite leaks, Qt and
+# fontconfig included, so no leak is suppressed here (the fuzz targets have
+# fuzz/lsan.supp).
 sanitizer_env=(
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -39,10 +40,12 @@ build_sanitize() {
   cmake --build "$sanitize_dir" --parallel "$jobs"
 }
 
-# libFuzzer needs clang; only the registry library and the fuzz targets are built.
+# libFuzzer needs clang; only the registry library and the fuzz targets are
+# built. The first argument is how long ctest fuzzes each target, in seconds.
 build_fuzz() {
   cmake -S . -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTOYS_BUILD_FUZZ=ON -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_BENCH=OFF >/dev/null
+    -DTOYS_BUILD_FUZZ=ON -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_BENCH=OFF \
+    -DTOYS_FUZZ_SECONDS="$1" >/dev/null
   cmake --build "$fuzz_dir" --target fuzz_targets --parallel "$jobs"
 }
 
@@ -60,7 +63,7 @@ case "$command" in
     env "${sanitizer_env[@]}" \
       ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs"
     echo "== Fuzz targets: saved crash inputs and short runs"
-    build_fuzz
+    build_fuzz 10
     ctest --test-dir "$fuzz_dir/fuzz" --output-on-failure --no-tests=error --parallel "$jobs"
     ;;
   bench)
@@ -71,42 +74,15 @@ case "$command" in
   fuzz)
     seconds=${2:-300}
     targets=("${@:3}")
-    if ((${#targets[@]} == 0)); then
-      targets=(fuzz_byte_text fuzz_record_file fuzz_toy_queries)
+    selected=.
+    if ((${#targets[@]} > 0)); then
+      selected="^fuzz\.($(IFS='|'; echo "${targets[*]}"))\."
     fi
-    build_fuzz
-    # Each target runs on its own core, from the seeds and from what earlier
-    # runs in this build folder found; a crash input is saved under
-    # $fuzz_dir/fuzz/artifacts/<target>/ (copy it to fuzz/regressions/<target>/).
-    pids=()
-    for target in "${targets[@]}"; do
-      work=$fuzz_dir/fuzz/corpus/$target
-      artifacts=$fuzz_dir/fuzz/artifacts/$target/
-      mkdir -p "$work" "$artifacts"
-      options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-               -artifact_prefix="$artifacts")
-      if [[ -f fuzz/dict/$target.dict ]]; then
-        options+=(-dict="fuzz/dict/$target.dict")
-      fi
-      seeds=("fuzz/corpus/$target")
-      if [[ -d fuzz/regressions/$target ]]; then
-        seeds+=("fuzz/regressions/$target")
-      fi
-      "$fuzz_dir/fuzz/$target" "${options[@]}" "$work" "${seeds[@]}" \
-        >"$fuzz_dir/fuzz/$target.log" 2>&1 &
-      pids+=($!)
-      echo "$target: fuzzing for $seconds s, log in $fuzz_dir/fuzz/$target.log"
-    done
-    failed=0
-    for index in "${!targets[@]}"; do
-      if wait "${pids[$index]}"; then
-        echo "${targets[$index]}: no failure"
-      else
-        echo "${targets[$index]}: FAILED, see $fuzz_dir/fuzz/${targets[$index]}.log" >&2
-        failed=1
-      fi
-    done
-    exit "$failed"
+    build_fuzz "$seconds"
+    # One target per core. A crash input is saved under
+    # $fuzz_dir/fuzz/artifacts/<target>/: copy it to fuzz/regressions/<target>/.
+    ctest --test-dir "$fuzz_dir/fuzz" --output-on-failure --no-tests=error --parallel "$jobs" \
+      -R "$selected"
     ;;
   *)
     echo "usage: $0 [run|test|bench|fuzz [SECONDS [TARGET ...]]]" >&2

@@ -1,0 +1,66 @@
+// A record file loaded into the record box: the box must give back exactly the
+// text it was given, one block per line, so that saving what was loaded writes
+// the file with its line breaks made CR LF and nothing else changed.
+
+#include "FuzzCheck.hpp"
+#include "RecordFile.hpp"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextDocument>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr QChar lineSeparator = QChar::ParagraphSeparator;
+
+QPlainTextEdit* recordBox = nullptr;
+
+// What saving the loaded file writes: each CR LF, lone CR and lone LF made CR
+// LF, and a last line without a break given one.
+QByteArray normalisedBreaks(QByteArrayView bytes) {
+    QByteArray normalised;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] != '\r' && bytes[at] != '\n') {
+            normalised += bytes[at];
+            continue;
+        }
+        normalised += "\r\n";
+        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+            ++at;
+        }
+    }
+    if (!bytes.isEmpty() && bytes.back() != '\r' && bytes.back() != '\n') {
+        normalised += "\r\n";
+    }
+    return normalised;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Both live as long as the process; the box wraps lines as the window's does.
+    new QApplication(*argc, *argv);
+    recordBox = new QPlainTextEdit;
+    recordBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    recordBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString loaded = rawTextFromRecordBytes(bytes);
+    recordBox->setPlainText(loaded);
+
+    const QString shown = recordBox->document()->toRawText();
+    FUZZ_CHECK_EQ(shown, loaded);
+    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(lineSeparator) + 1);
+    FUZZ_CHECK_EQ(recordBytesFromRawText(shown), normalisedBreaks(bytes));
+    return 0;
+}
