@@ -10,10 +10,12 @@
 #include "RecordFile.hpp"
 #include "ToyQueries.hpp"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextDocument>
 #include <new>
 
@@ -30,11 +32,28 @@ MessageBoxDialogs& realDialogs() {
     return dialogs;
 }
 
+// A text box lays its whole document out again, making a text layout for every
+// block, on its first resize event, which Qt holds back until the box is first
+// shown. The boxes start hidden, and the record box may hold a million lines by
+// the time it is first shown (half a second and 300 MB then), so the event is
+// delivered now, while the box is still empty. The box keeps its size after.
+void deliverFirstResize(QPlainTextEdit& box) {
+    box.ensurePolished();
+    for (QWidget* widget : {static_cast<QWidget*>(&box), box.viewport()}) {
+        if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+            QResizeEvent event(widget->size(), QSize());
+            QCoreApplication::sendEvent(widget, &event);
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+        }
+    }
+}
+
 void setUpTextBox(QPlainTextEdit& box) {
     box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    deliverFirstResize(box);
 }
 
 } // namespace
