@@ -24,49 +24,68 @@ constexpr ToySet bitOf(std::size_t toy) {
 
 constexpr ToySet allToys = static_cast<ToySet>((1U << toyCount) - 1);
 
-// The line walk below looks names up by their first character in a table of
-// the characters below DEL; any other character stands in for DEL there.
-constexpr char16_t notStarting = 127;
-
-constexpr bool walkable(QStringView name) {
-    return !name.isEmpty() && name.utf16()[0] < notStarting;
-}
-static_assert(std::all_of(ToyNames.begin() + 1, ToyNames.end(), walkable));
-
-// Tells which of a set of toys occur in a line, all of them in one walk over the
-// line that ends as soon as every toy asked about has been found. The walk stops
-// only at characters that start the name of a toy still looked for, and compares
-// those names there in full; a toy found this way is exactly one that TextPos
-// finds in the line.
+// Tells which of a set of toys occur in a line. Each toy asked about is looked
+// for on its own, and its name is compared in full only where its first
+// character stands; a toy found this way is exactly one that TextPos finds in
+// the line. Most lines are asked about one toy that is found near the end or
+// not at all, so finding that character fast is what counts: memchr looks at
+// many bytes at a time, where a walk over the characters costs several
+// instructions for each.
 class ToyScanner {
 public:
-    constexpr ToyScanner() {
-        for (std::size_t toy = 1; toy <= toyCount; ++toy) {
-            byFirstChar_[ToyNames[toy].utf16()[0]] |= bitOf(toy);
-        }
-    }
-
-    [[nodiscard]] ToySet occurring(QStringView line, ToySet asked) const {
+    [[nodiscard]] static ToySet occurring(QStringView line, ToySet asked) {
         ToySet found = 0;
-        ToySet pending = asked;
-        const char16_t* const text = line.utf16();
-        const qsizetype length = line.size();
-        for (qsizetype at = 0; pending != 0 && at < length; ++at) {
-            const char16_t c = std::min(text[at], notStarting);
-            for (ToySet candidates = byFirstChar_[c] & pending; candidates != 0;
-                 candidates &= candidates - 1) {
-                const auto toy = static_cast<std::size_t>(std::countr_zero(candidates)) + 1;
-                const QStringView name = ToyNames[toy];
-                if (length - at >= name.size() && sameChars(name.utf16(), text + at, name.size())) {
-                    found |= bitOf(toy);
-                    pending &= static_cast<ToySet>(~bitOf(toy));
-                }
+        for (ToySet rest = asked; rest != 0; rest &= rest - 1) {
+            const auto toy = static_cast<std::size_t>(std::countr_zero(rest)) + 1;
+            if (contains(line, ToyNames[toy])) {
+                found |= bitOf(toy);
             }
         }
         return found;
     }
 
 private:
+    [[nodiscard]] static bool contains(QStringView line, QStringView name) {
+        const char16_t* const text = line.utf16();
+        const char16_t* const chars = name.utf16();
+        // The positions where the whole name fits.
+        const qsizetype starts = line.size() - name.size() + 1;
+        for (qsizetype at = 0; at < starts; ++at) {
+            at = find(text, at, starts, chars[0]);
+            if (at == starts) {
+                return false;
+            }
+            if (sameChars(chars, text + at, name.size())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The first position in [from, to) that holds `unit`, or `to`. In memory a
+    // code unit is two bytes, low byte first here: memchr finds the low byte,
+    // and only a find at an even offset can be the unit.
+    [[nodiscard]] static qsizetype find(const char16_t* text, qsizetype from, qsizetype to,
+                                        char16_t unit) {
+        if constexpr (std::endian::native != std::endian::little) {
+            return std::find(text + from, text + to, unit) - text;
+        }
+        const char* const bytes = reinterpret_cast<const char*>(text);
+        const int lowByte = unit & 0xFF;
+        const auto end = static_cast<std::size_t>(to) * 2;
+        for (auto at = static_cast<std::size_t>(from) * 2; at < end; ++at) {
+            const void* const hit = std::memchr(bytes + at, lowByte, end - at);
+            if (hit == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+            if (at % 2 == 0 && text[at / 2] == unit) {
+                return static_cast<qsizetype>(at / 2);
+            }
+        }
+        return to;
+    }
+
     // Compares four characters at a time without a branch between them: whether a
     // candidate matches is hard to predict, and names are too short to pay for a
     // call to memcmp.
@@ -89,11 +108,11 @@ private:
         std::memcpy(&chars, text, sizeof chars);
         return chars;
     }
-
-    std::array<ToySet, notStarting + 1> byFirstChar_{};
 };
 
-constexpr ToyScanner scanner;
+static_assert(std::none_of(ToyNames.begin() + 1, ToyNames.end(),
+                           [](QStringView name) { return name.isEmpty(); }),
+              "every toy but the blank one has a name to look for");
 
 // How a question changes the working text for a toy of a line.
 enum class Rule {
@@ -155,7 +174,12 @@ QString workingText(Rule rule, const LineList& records) {
         if (asked == 0) {
             return;
         }
-        const ToySet found = scanner.occurring(line, asked);
+        const ToySet found = ToyScanner::occurring(line, asked);
+        // The first change in a line comes from a toy asked about: one found for
+        // Collect and KeepUnused, one missing for KeepCommon. Most lines have none.
+        if (found == (rule == Rule::KeepCommon ? asked : ToySet{0})) {
+            return;
+        }
         for (std::size_t toy = 1; toy <= toyCount; ++toy) {
             const ToySet bit = bitOf(toy);
             const QStringView name = ToyNames[toy];
