@@ -99,13 +99,15 @@ void TForm1::buildControls() {
     place(Button2, "Button2", {96, 48, 73, 33});
     Button3 = new QPushButton(QStringLiteral("Show"), this);
     place(Button3, "Button3", {176, 48, 73, 33});
-    Edit1 = new EntryField(QStringLiteral("Edit1"), this);
+    // The entry field and the text boxes start empty, as FormCreate leaves them:
+    // a text given here would be laid out only to be cleared again.
+    Edit1 = new EntryField(this);
     place(Edit1, "Edit1", {16, 48, 233, 24});
     ListBox1 = new ChoiceListBox(this);
     place(ListBox1, "ListBox1", {16, 48, 233, 25});
-    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
+    Memo1 = new QPlainTextEdit(this);
     place(Memo1, "Memo1", {16, 88, 233, 225});
-    Memo2 = new QPlainTextEdit(QStringLiteral("Memo2"), this);
+    Memo2 = new QPlainTextEdit(this);
     place(Memo2, "Memo2", {16, 88, 233, 225});
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
@@ -197,8 +199,13 @@ void TForm1::FormCreate() {
     Button3->setText(QStringLiteral("Show"));
     Edit1->clear();
     ListBox1->clear();
-    Memo1->clear();
-    Memo2->clear();
+    for (QPlainTextEdit* box : {Memo1, Memo2}) {
+        // Clearing builds a new document even for a box that was never used.
+        const QTextDocument& document = *box->document();
+        if (!document.isEmpty() || document.isUndoAvailable() || document.isRedoAvailable()) {
+            box->clear();
+        }
+    }
 }
 
 void TForm1::Button1Click() {
