@@ -2,6 +2,7 @@
 
 #include "ByteTextCore.hpp"
 #include "Errors.hpp"
+#include "UnitSearch.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,19 +169,17 @@ QByteArray recordBytesFromRawText(QStringView rawText) {
     QByteArray bytes;
     // Plain text needs about a byte per character; other scripts grow the buffer as they come.
     bytes.reserve(rawText.size() + rawText.size() / 16 + 2);
-    qsizetype start = 0;
-    while (start < rawText.size()) {
-        qsizetype end = rawText.indexOf(QChar(paragraphSeparator), start);
-        if (end < 0) {
-            end = rawText.size();
-        }
-        const QStringView line = rawText.sliced(start, end - start);
+    const char16_t* start = rawText.utf16();
+    const char16_t* const end = start + rawText.size();
+    while (start != end) {
+        const char16_t* const stop = unitsearch::find(start, end, paragraphSeparator);
+        const QStringView line(start, stop);
         const qsizetype used = bytes.size();
         bytes.resize(used + bytetext::encodedSize(line) + 2);
         char* out = bytetext::encodeInto(line, bytes.data() + used);
         out[0] = '\r';
         out[1] = '\n';
-        start = end + 1;
+        start = stop == end ? end : stop + 1;
     }
     return bytes;
 }
