@@ -1,72 +1,15 @@
 #include "BoxLines.hpp"
 
+#include "UnitSearch.hpp"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
-
 namespace {
 
 constexpr char16_t separator = QChar::ParagraphSeparator;
-
-// The separators between the lines of a raw text are found through memchr and
-// memrchr, which look at many bytes at a time: in memory a UTF-16 code unit is
-// two bytes, and the low byte of U+2029 (0x29, ')') is rare in a register, so
-// few other places are looked at. QStringView's indexOf and lastIndexOf cost a
-// call with several checks for every line, and lastIndexOf(QChar) runs a
-// substring search.
-constexpr bool lowByteFirst = std::endian::native == std::endian::little;
-constexpr int separatorLowByte = separator & 0xFF;
-
-// The first separator in [from, end), or end.
-const char16_t* nextSeparator(const char16_t* from, const char16_t* end) {
-    if constexpr (!lowByteFirst) {
-        return std::find(from, end, separator);
-    }
-    const char* const bytes = reinterpret_cast<const char*>(from);
-    const std::size_t size = std::size_t(end - from) * 2;
-    for (std::size_t at = 0; at < size;) {
-        const void* const hit = std::memchr(bytes + at, separatorLowByte, size - at);
-        if (hit == nullptr) {
-            break;
-        }
-        const std::size_t byte = std::size_t(static_cast<const char*>(hit) - bytes);
-        if (byte % 2 == 0 && from[byte / 2] == separator) {
-            return from + byte / 2;
-        }
-        at = byte + 1;
-    }
-    return end;
-}
-
-// The last separator in [from, end), or nullptr.
-const char16_t* previousSeparator(const char16_t* from, const char16_t* end) {
-    if constexpr (!lowByteFirst) {
-        for (const char16_t* unit = end; unit != from;) {
-            if (*--unit == separator) {
-                return unit;
-            }
-        }
-        return nullptr;
-    }
-    const char* const bytes = reinterpret_cast<const char*>(from);
-    for (std::size_t size = std::size_t(end - from) * 2; size > 0;) {
-        const void* const hit = ::memrchr(bytes, separatorLowByte, size);
-        if (hit == nullptr) {
-            break;
-        }
-        const std::size_t byte = std::size_t(static_cast<const char*>(hit) - bytes);
-        if (byte % 2 == 0 && from[byte / 2] == separator) {
-            return from + byte / 2;
-        }
-        size = byte;
-    }
-    return nullptr;
-}
 
 const char16_t* unitsOf(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.constData());
@@ -160,7 +103,7 @@ qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) co
     const char16_t* const first = unitsOf(text);
     const char16_t* end = first + block.position() + block.length() - 1;
     for (;; --index) {
-        const char16_t* const before = previousSeparator(first, end);
+        const char16_t* const before = unitsearch::findLast(first, end, separator);
         const char16_t* const start = before == nullptr ? first : before + 1;
         if (matches(QStringView(start, end))) {
             return index;
@@ -176,8 +119,8 @@ void BoxLines::forEachLine(const std::function<void(QStringView)>& visit) const 
     const QString text = box_.document()->toRawText();
     const char16_t* start = unitsOf(text);
     const char16_t* const end = start + text.size();
-    for (const char16_t* stop = nextSeparator(start, end); stop != end;
-         stop = nextSeparator(start, end)) {
+    for (const char16_t* stop = unitsearch::find(start, end, separator); stop != end;
+         stop = unitsearch::find(start, end, separator)) {
         visit(QStringView(start, stop));
         start = stop + 1;
     }

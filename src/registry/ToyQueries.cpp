@@ -3,6 +3,7 @@
 #include "Errors.hpp"
 #include "FixedLists.hpp"
 #include "TextPos.hpp"
+#include "UnitSearch.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,8 +29,8 @@ constexpr ToySet allToys = static_cast<ToySet>((1U << toyCount) - 1);
 // for on its own, and its name is compared in full only where its first
 // character stands; a toy found this way is exactly one that TextPos finds in
 // the line. Most lines are asked about one toy that is found near the end or
-// not at all, so finding that character fast is what counts: memchr looks at
-// many bytes at a time, where a walk over the characters costs several
+// not at all, so finding that character fast is what counts: unitsearch looks
+// at many bytes at a time, where a walk over the characters costs several
 // instructions for each.
 class ToyScanner {
 public:
@@ -51,7 +52,7 @@ private:
         // The positions where the whole name fits.
         const qsizetype starts = line.size() - name.size() + 1;
         for (qsizetype at = 0; at < starts; ++at) {
-            at = find(text, at, starts, chars[0]);
+            at = unitsearch::find(text + at, text + starts, chars[0]) - text;
             if (at == starts) {
                 return false;
             }
@@ -60,30 +61,6 @@ private:
             }
         }
         return false;
-    }
-
-    // The first position in [from, to) that holds `unit`, or `to`. In memory a
-    // code unit is two bytes, low byte first here: memchr finds the low byte,
-    // and only a find at an even offset can be the unit.
-    [[nodiscard]] static qsizetype find(const char16_t* text, qsizetype from, qsizetype to,
-                                        char16_t unit) {
-        if constexpr (std::endian::native != std::endian::little) {
-            return std::find(text + from, text + to, unit) - text;
-        }
-        const char* const bytes = reinterpret_cast<const char*>(text);
-        const int lowByte = unit & 0xFF;
-        const auto end = static_cast<std::size_t>(to) * 2;
-        for (auto at = static_cast<std::size_t>(from) * 2; at < end; ++at) {
-            const void* const hit = std::memchr(bytes + at, lowByte, end - at);
-            if (hit == nullptr) {
-                break;
-            }
-            at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
-            if (at % 2 == 0 && text[at / 2] == unit) {
-                return static_cast<qsizetype>(at / 2);
-            }
-        }
-        return to;
     }
 
     // Compares four characters at a time without a branch between them: whether a
