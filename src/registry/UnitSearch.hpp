@@ -6,23 +6,37 @@
 #include <cstring>
 #include <string.h>
 
-// Finding one UTF-16 code unit in a text, as line breaks (U+2029) in the record
-// box's raw text, through memchr and memrchr, which look at many bytes at a
-// time. QStringView's indexOf costs a call with several checks for every find,
-// which is most of the work for lines as short as the register's, and its
-// lastIndexOf(QChar) runs a substring search.
-//
-// In memory a code unit is two bytes, the low byte first on this platform:
-// the low byte is looked for, and a hit at an even offset that holds the whole
-// unit is the answer. A text full of other units with the same low byte costs
-// one call per such unit, still linear.
-namespace unitsearch {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-inline constexpr bool lowByteFirst = std::endian::native == std::endian::little;
+// Finding one UTF-16 code unit in a text, as line breaks (U+2029) in the record
+// box's raw text or the first letter of a toy in a line. QStringView's indexOf
+// costs a call with several checks for every find, which is most of the work
+// for lines as short as the register's, and its lastIndexOf(QChar) runs a
+// substring search.
+//
+// With SSE2 eight units are compared at a time, inline. Without it memchr and
+// memrchr look for the unit's low byte, which comes first in memory on a
+// little-endian machine; a hit at an even offset that holds the whole unit is
+// the answer (a text full of other units with that low byte costs one call
+// per such unit, still linear).
+namespace unitsearch {
 
 // The first position in [from, to) that holds unit, or to.
 inline const char16_t* find(const char16_t* from, const char16_t* to, char16_t unit) noexcept {
-    if constexpr (!lowByteFirst) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    for (; to - from >= 8; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        if (hits != 0) {
+            return from + std::countr_zero(hits) / 2;
+        }
+    }
+    return std::find(from, to, unit);
+#else
+    if constexpr (std::endian::native != std::endian::little) {
         return std::find(from, to, unit);
     }
     const char* const bytes = reinterpret_cast<const char*>(from);
@@ -39,14 +53,32 @@ inline const char16_t* find(const char16_t* from, const char16_t* to, char16_t u
         }
     }
     return to;
+#endif
 }
 
 // The last position in [from, to) that holds unit, or nullptr.
 inline const char16_t* findLast(const char16_t* from, const char16_t* to, char16_t unit) noexcept {
-    if constexpr (!lowByteFirst) {
-        for (const char16_t* at = to; at != from;) {
-            if (*--at == unit) {
-                return at;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    for (; to - from >= 8; to -= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 8));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        if (hits != 0) {
+            // The higher of the two mask bits of the last matching unit.
+            return to - 8 + (std::bit_width(hits) - 1) / 2;
+        }
+    }
+    while (to != from) {
+        if (*--to == unit) {
+            return to;
+        }
+    }
+    return nullptr;
+#else
+    if constexpr (std::endian::native != std::endian::little) {
+        while (to != from) {
+            if (*--to == unit) {
+                return to;
             }
         }
         return nullptr;
@@ -64,6 +96,7 @@ inline const char16_t* findLast(const char16_t* from, const char16_t* to, char16
         }
     }
     return nullptr;
+#endif
 }
 
 } // namespace unitsearch
