@@ -166,21 +166,28 @@ ReadResult readAtMost(int fd, qsizetype limit, qsizetype sizeHint, QByteArray& b
 } // namespace
 
 QByteArray recordBytesFromRawText(QStringView rawText) {
-    QByteArray bytes;
-    // Plain text needs about a byte per character; other scripts grow the buffer as they come.
-    bytes.reserve(rawText.size() + rawText.size() / 16 + 2);
+    // Plain text needs about a byte per character, so the buffer starts at that
+    // and grows only for a line that might not fit: no code unit takes more
+    // than three bytes, and the line break after a line takes two. Sizing each
+    // line exactly first would walk it twice.
+    QByteArray bytes(rawText.size() + rawText.size() / 16 + 2, Qt::Uninitialized);
+    char* out = bytes.data();
     const char16_t* start = rawText.utf16();
     const char16_t* const end = start + rawText.size();
     while (start != end) {
         const char16_t* const stop = unitsearch::find(start, end, paragraphSeparator);
-        const QStringView line(start, stop);
-        const qsizetype used = bytes.size();
-        bytes.resize(used + bytetext::encodedSize(line) + 2);
-        char* out = bytetext::encodeInto(line, bytes.data() + used);
-        out[0] = '\r';
-        out[1] = '\n';
+        const qsizetype used = out - bytes.constData();
+        const qsizetype room = used + 3 * (stop - start) + 2;
+        if (room > bytes.size()) {
+            bytes.resize(std::max(room, 2 * bytes.size()));
+            out = bytes.data() + used;
+        }
+        out = bytetext::encodeInto(QStringView(start, stop), out);
+        *out++ = '\r';
+        *out++ = '\n';
         start = stop == end ? end : stop + 1;
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
