@@ -1,0 +1,383 @@
+// The benchmark cases. Each window case times one user action through the
+// shown window's own handler: the control's signal that the click or key
+// raises, through the window's error guard and handler, up to the return from
+// it. The steps before it (mode button, typing, the entry's selection) go
+// through the real widgets, untimed. The events the action posted (mostly the
+// repaint) run afterwards outside the timed part; their time per iteration is
+// shown as the counter events_ms, so work put off until then is still seen.
+// Each floor case times the least that Qt itself needs for the same result.
+// Setting up is never timed.
+
+#include "BenchSupport.hpp"
+
+#include "BoxLines.hpp"
+#include "ChoiceListBox.hpp"
+#include "ProgramState.hpp"
+#include "RecordEntry.hpp"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sys/resource.h>
+
+namespace bench {
+namespace {
+
+// The register that the window or box holds when a case starts, and the one
+// the first load reads; loads alternate between the two.
+constexpr unsigned heldSeed = 1;
+constexpr unsigned otherSeed = 2;
+
+// Memo2 takes two lines per question; it is emptied now and then, untimed.
+constexpr benchmark::IterationCount answersKept = 1024;
+
+// The events the actions posted, run between iterations while the timer is
+// paused, their time kept apart and shown as the counter events_ms.
+class PostedEvents {
+public:
+    void run() {
+        const auto start = std::chrono::steady_clock::now();
+        settle();
+        spentMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              start)
+                        .count();
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["events_ms"] =
+            benchmark::Counter(spentMs_, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    double spentMs_ = 0;
+};
+
+// Minor page faults per iteration, shown as the counter faults: a buffer too
+// large for the allocator to keep (over 32 MiB, the text of a 1,000,000-line
+// register) comes fresh from the kernel every time, zeroed page by page.
+class PageFaults {
+public:
+    PageFaults()
+        : start_(now()) {}
+
+    void report(benchmark::State& state) const {
+        state.counters["faults"] = benchmark::Counter(static_cast<double>(now() - start_),
+                                                      benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static long now() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+
+    long start_;
+};
+
+bool failIfMessages(benchmark::State& state, const WindowSession& session) {
+    const QString messages = session.messages();
+    if (messages.isEmpty()) {
+        return false;
+    }
+    state.SkipWithError(("the window showed " + messages.toStdString()).c_str());
+    return true;
+}
+
+qsizetype lineCount(QPlainTextEdit& box) {
+    return BoxLines(box).count();
+}
+
+void load(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    const QString files[2] = {recordFile(lines, heldSeed), recordFile(lines, otherSeed)};
+    WindowSession session;
+    session.setRecords(registerText(lines, otherSeed));
+    std::size_t next = 0;
+    PostedEvents events;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        session.enterFileName(files[next]);
+        next ^= 1;
+        session.select(Row::load);
+        state.ResumeTiming();
+        session.raiseChoice();
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
+    if (!failIfMessages(state, session) && lineCount(*session.form().Memo1) != lines) {
+        state.SkipWithError("the record box does not hold the loaded register");
+    }
+}
+
+void loadFloor(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    const QString files[2] = {recordFile(lines, heldSeed), recordFile(lines, otherSeed)};
+    const auto box = makeBareBox();
+    box->setPlainText(registerText(lines, otherSeed));
+    std::size_t next = 0;
+    const PageFaults faults;
+    for (auto _ : state) {
+        const QString text = QString::fromUtf8(readWholeFile(files[next]));
+        box->setPlainText(text);
+        next ^= 1;
+    }
+    faults.report(state);
+}
+
+void save(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    const QString target = filePath(QStringLiteral("saved-%1.txt").arg(lines));
+    WindowSession session;
+    session.setRecords(registerText(lines, heldSeed));
+    PostedEvents events;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        session.enterFileName(target);
+        session.select(Row::save);
+        state.ResumeTiming();
+        session.raiseChoice();
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
+    if (!failIfMessages(state, session) &&
+        QFile(target).size() != recordFileBytes(lines, heldSeed).size()) {
+        state.SkipWithError("the saved file is not the register");
+    }
+}
+
+void saveFloor(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    const QString target = filePath(QStringLiteral("floor-saved-%1.txt").arg(lines));
+    const auto box = makeBareBox();
+    box->setPlainText(registerText(lines, heldSeed));
+    const PageFaults faults;
+    for (auto _ : state) {
+        const QByteArray bytes = box->document()->toRawText().toUtf8();
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            file.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the file");
+            break;
+        }
+        file.close();
+    }
+    faults.report(state);
+}
+
+void query(benchmark::State& state, int row) {
+    const qsizetype lines = state.range(0);
+    WindowSession session;
+    session.setRecords(registerText(lines, heldSeed));
+    session.click(session.form().Button3);
+    QPlainTextEdit& results = *session.form().Memo2;
+    benchmark::IterationCount asked = 0;
+    PostedEvents events;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        if (asked == answersKept) {
+            results.clear();
+            settle();
+            asked = 0;
+        }
+        session.select(row);
+        state.ResumeTiming();
+        session.raiseChoice();
+        ++asked;
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
+    if (!failIfMessages(state, session) && lineCount(results) != 2 * asked) {
+        state.SkipWithError("a question did not append its two lines");
+    }
+}
+
+void queryFull(benchmark::State& state) {
+    query(state, Row::fullList);
+}
+void queryAll(benchmark::State& state) {
+    query(state, Row::presentInAll);
+}
+void queryNone(benchmark::State& state) {
+    query(state, Row::presentInNone);
+}
+
+void readFloor(benchmark::State& state) {
+    const auto box = makeBareBox();
+    box->setPlainText(registerText(state.range(0), heldSeed));
+    const PageFaults faults;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(box->document()->toRawText());
+    }
+    faults.report(state);
+}
+
+// The number of the record on the first line, 'Preschool-<number>: ...'.
+QString firstNumber(QPlainTextEdit& box) {
+    const QString line = box.document()->firstBlock().text();
+    const qsizetype start = line.indexOf(QLatin1Char('-')) + 1;
+    return line.mid(start, line.indexOf(QLatin1Char(':')) - start);
+}
+
+void reopenFirst(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    WindowSession session;
+    TForm1& form = session.form();
+    session.setRecords(registerText(lines, heldSeed));
+    QString number;
+    PostedEvents events;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        if (form.ListBox1->isVisible()) {
+            session.pick(Row::blank); // back to the menu
+        }
+        session.click(form.Button1);
+        number = firstNumber(*form.Memo1);
+        session.type(number);
+        state.ResumeTiming();
+        session.raiseEnter();
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
+    if (failIfMessages(state, session)) {
+        return;
+    }
+    BoxLines records(*form.Memo1);
+    if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(number))) {
+        state.SkipWithError("the first record was not moved to the end");
+    }
+}
+
+void toyPick(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    WindowSession session;
+    TForm1& form = session.form();
+    session.setRecords(registerText(lines, heldSeed));
+    const QString number = QString::number(lines + 1);
+    session.click(form.Button1);
+    session.type(number);
+    session.enter();
+    settle();
+    const QString header = recordHeader(number);
+    int toy = Row::firstToy;
+    PostedEvents events;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        if (toy > Row::lastToy) {
+            // Every toy is in the record now: it starts again from its header.
+            BoxLines records(*form.Memo1);
+            records.replace(records.count() - 1, header);
+            settle();
+            toy = Row::firstToy;
+        }
+        session.select(toy);
+        state.ResumeTiming();
+        session.raiseChoice();
+        ++toy;
+    }
+    events.run();
+    events.report(state);
+    if (failIfMessages(state, session)) {
+        return;
+    }
+    BoxLines records(*form.Memo1);
+    const QString open = records.line(records.count() - 1);
+    if (records.count() != lines + 1 || !open.startsWith(header) ||
+        open.size() <= header.size()) {
+        state.SkipWithError("the toys did not go into the open record");
+    }
+}
+
+void windowCreate(benchmark::State& state) {
+    RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.reset();
+        settle();
+        WorkMode = modeAdd;
+        RecordFileName.clear();
+        state.ResumeTiming();
+        form = std::make_unique<TForm1>(dialogs);
+        showAndPaint(*form);
+    }
+    form.reset();
+    settle();
+}
+
+void windowFloor(benchmark::State& state) {
+    std::unique_ptr<QWidget> window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.reset();
+        settle();
+        state.ResumeTiming();
+        window = makeBareWindow();
+        showAndPaint(*window);
+    }
+    window.reset();
+    settle();
+}
+
+// The smallest of the repetitions' times: what other programs on the machine
+// do can only add to a case's time, never take from it.
+double smallest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+// All cases of one register size run one after the other, so that a case and
+// the floor it is compared with run close together in time, under the same
+// load from the rest of the machine.
+const bool registered = [] {
+    using Case = void (*)(benchmark::State&);
+    const std::pair<const char*, Case> sized[] = {
+        {"load", load},
+        {"load_floor", loadFloor},
+        {"save", save},
+        {"save_floor", saveFloor},
+        {"query_full", queryFull},
+        {"query_all", queryAll},
+        {"query_none", queryNone},
+        {"read_floor", readFloor},
+        {"reopen_first", reopenFirst},
+        {"toy_pick", toyPick},
+    };
+    for (const qsizetype lines : {1'000, 100'000, 1'000'000}) {
+        for (const auto& [name, run] : sized) {
+            benchmark::RegisterBenchmark(name, run)
+                ->Unit(benchmark::kMillisecond)
+                ->Arg(lines)
+                ->ComputeStatistics("min", smallest);
+        }
+    }
+    for (const auto& [name, run] : {std::pair<const char*, Case>{"window_create", windowCreate},
+                                    std::pair<const char*, Case>{"window_floor", windowFloor}}) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", smallest);
+    }
+    return true;
+}();
+
+} // namespace
+} // namespace bench
