@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
-
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
@@ -65,11 +64,11 @@ const WindowLayout& windowLayout() {
     static const WindowLayout layout = [] {
         RecordingDialogs dialogs;
         const TForm1 form(dialogs);
-        return WindowLayout{form.geometry(),           form.font(),
-                            form.Label1->geometry(),   form.Button1->geometry(),
-                            form.Button2->geometry(),  form.Button3->geometry(),
-                            form.Edit1->geometry(),    form.ListBox1->geometry(),
-                            form.Memo1->geometry(),    form.Memo2->geometry()};
+        return WindowLayout{form.geometry(),          form.font(),
+                            form.Label1->geometry(),  form.Button1->geometry(),
+                            form.Button2->geometry(), form.Button3->geometry(),
+                            form.Edit1->geometry(),   form.ListBox1->geometry(),
+                            form.Memo1->geometry(),   form.Memo2->geometry()};
     }();
     return layout;
 }
@@ -124,7 +123,8 @@ QString fileFolder() {
         if (baseFolder().isEmpty()) {
             baseFolder() = defaultBaseFolder();
         }
-        folder = std::make_unique<QTemporaryDir>(baseFolder() + QStringLiteral("/toys_bench-XXXXXX"));
+        folder =
+            std::make_unique<QTemporaryDir>(baseFolder() + QStringLiteral("/toys_bench-XXXXXX"));
         if (!folder->isValid()) {
             throw std::runtime_error("cannot make a folder in " + baseFolder().toStdString());
         }
@@ -146,8 +146,7 @@ QString recordFile(qsizetype lines, unsigned seed) {
     if (const auto found = written.constFind(key); found != written.cend()) {
         return *found;
     }
-    const QString path =
-        filePath(QStringLiteral("register-%1-%2.txt").arg(lines).arg(seed));
+    const QString path = filePath(QStringLiteral("register-%1-%2.txt").arg(lines).arg(seed));
     writeWholeFile(path, recordFileBytes(lines, seed));
     written.insert(key, path);
     return path;

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringView>
 #include <QWidget>
-
 #include <memory>
 #include <vector>
 

@@ -9,7 +9,6 @@
 // Setting up is never timed.
 
 #include "BenchSupport.hpp"
-
 #include "BoxLines.hpp"
 #include "ChoiceListBox.hpp"
 #include "ProgramState.hpp"
@@ -20,10 +19,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/resource.h>
 
@@ -45,9 +42,9 @@ public:
     void run() {
         const auto start = std::chrono::steady_clock::now();
         settle();
-        spentMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start)
-                        .count();
+        spentMs_ +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
     }
 
     void report(benchmark::State& state) const {
@@ -302,8 +299,7 @@ void toyPick(benchmark::State& state) {
     }
     BoxLines records(*form.Memo1);
     const QString open = records.line(records.count() - 1);
-    if (records.count() != lines + 1 || !open.startsWith(header) ||
-        open.size() <= header.size()) {
+    if (records.count() != lines + 1 || !open.startsWith(header) || open.size() <= header.size()) {
         state.SkipWithError("the toys did not go into the open record");
     }
 }

@@ -1,8 +1,8 @@
 #include "GoalReport.hpp"
 
 #include <cstdio>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace bench {
@@ -76,8 +76,8 @@ void GoalReporter::Finalize() {
             continue;
         }
         if (!header) {
-            std::snprintf(line, sizeof line, "\n%-18s %-18s %12s %12s %7s %6s\n", "case",
-                          "against", "ms", "ms", "ratio", "limit");
+            std::snprintf(line, sizeof line, "\n%-18s %-18s %12s %12s %7s %6s\n", "case", "against",
+                          "ms", "ms", "ratio", "limit");
             out << line;
             header = true;
         }

@@ -1,7 +1,6 @@
 #include "MemoryProbe.hpp"
 
 #include "BenchSupport.hpp"
-
 #include "BoxLines.hpp"
 
 #include <QPlainTextEdit>

@@ -12,9 +12,7 @@
 #include "MemoryProbe.hpp"
 
 #include <QApplication>
-
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <exception>
 #include <iostream>

@@ -3,7 +3,6 @@
 #include "LineList.hpp"
 
 #include <QString>
-
 #include <optional>
 
 // The two lines a question appends to the result box, each ending in a space.
