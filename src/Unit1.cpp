@@ -160,10 +160,6 @@ template <typename Handler> void TForm1::runGuarded(Handler handler) noexcept {
     } catch (...) {
         reportError(QStringLiteral("Unknown error"));
     }
-    // A failed save or load must not leave the user stuck with a name that cannot work.
-    if (WorkMode == modeFile && ListBox1->isVisible()) {
-        showFileNameEntry();
-    }
 }
 
 void TForm1::reportError(const QString& message) noexcept {
@@ -307,23 +303,25 @@ void TForm1::fileNameEntered() {
 }
 
 void TForm1::operationChosen() {
-    switch (ListBox1->selectedIndex()) {
-    case 0:
+    const qsizetype chosen = ListBox1->selectedIndex();
+    if (chosen == 0) {
         dialogs_.showMessage(this, QStringLiteral("Preschool"),
                              QStringLiteral("Select any operation"));
-        break;
-    case 1:
-        saveRecordFile(RecordFileName, Memo1->document()->toRawText());
-        break;
-    case 2: {
-        const QString loaded = loadRecordFile(RecordFileName);
-        if (loaded != Memo1->document()->toRawText()) {
-            Memo1->setPlainText(loaded);
-        }
-        break;
+        return;
     }
-    default:
-        break;
+    try {
+        if (chosen == 1) {
+            saveRecordFile(RecordFileName, Memo1->document()->toRawText());
+        } else if (chosen == 2) {
+            const QString loaded = loadRecordFile(RecordFileName);
+            if (loaded != Memo1->document()->toRawText()) {
+                Memo1->setPlainText(loaded);
+            }
+        }
+    } catch (...) {
+        // A failed save or load must not leave the user stuck with a name that cannot work.
+        showFileNameEntry();
+        throw;
     }
 }
 
