@@ -23,19 +23,11 @@
 // per such unit, still linear).
 namespace unitsearch {
 
+// The versions for machines without SSE2, compiled everywhere so they are tested everywhere.
+namespace portable {
+
 // The first position in [from, to) that holds unit, or to.
 inline const char16_t* find(const char16_t* from, const char16_t* to, char16_t unit) noexcept {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
-    for (; to - from >= 8; from += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
-        if (hits != 0) {
-            return from + std::countr_zero(hits) / 2;
-        }
-    }
-    return std::find(from, to, unit);
-#else
     if constexpr (std::endian::native != std::endian::little) {
         return std::find(from, to, unit);
     }
@@ -53,6 +45,49 @@ inline const char16_t* find(const char16_t* from, const char16_t* to, char16_t u
         }
     }
     return to;
+}
+
+// The last position in [from, to) that holds unit, or nullptr.
+inline const char16_t* findLast(const char16_t* from, const char16_t* to, char16_t unit) noexcept {
+    if constexpr (std::endian::native != std::endian::little) {
+        while (to != from) {
+            if (*--to == unit) {
+                return to;
+            }
+        }
+        return nullptr;
+    }
+    const char* const bytes = reinterpret_cast<const char*>(from);
+    const int lowByte = unit & 0xFF;
+    for (auto size = static_cast<std::size_t>(to - from) * 2; size > 0;) {
+        const void* const hit = ::memrchr(bytes, lowByte, size);
+        if (hit == nullptr) {
+            break;
+        }
+        size = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+        if (size % 2 == 0 && from[size / 2] == unit) {
+            return from + size / 2;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace portable
+
+// The first position in [from, to) that holds unit, or to.
+inline const char16_t* find(const char16_t* from, const char16_t* to, char16_t unit) noexcept {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    for (; to - from >= 8; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        if (hits != 0) {
+            return from + std::countr_zero(hits) / 2;
+        }
+    }
+    return std::find(from, to, unit);
+#else
+    return portable::find(from, to, unit);
 #endif
 }
 
@@ -75,27 +110,7 @@ inline const char16_t* findLast(const char16_t* from, const char16_t* to, char16
     }
     return nullptr;
 #else
-    if constexpr (std::endian::native != std::endian::little) {
-        while (to != from) {
-            if (*--to == unit) {
-                return to;
-            }
-        }
-        return nullptr;
-    }
-    const char* const bytes = reinterpret_cast<const char*>(from);
-    const int lowByte = unit & 0xFF;
-    for (auto size = static_cast<std::size_t>(to - from) * 2; size > 0;) {
-        const void* const hit = ::memrchr(bytes, lowByte, size);
-        if (hit == nullptr) {
-            break;
-        }
-        size = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
-        if (size % 2 == 0 && from[size / 2] == unit) {
-            return from + size / 2;
-        }
-    }
-    return nullptr;
+    return portable::findLast(from, to, unit);
 #endif
 }
 
