@@ -199,15 +199,6 @@ void showAndPaint(QWidget& window) {
     window.removeEventFilter(&watcher);
 }
 
-void RecordingDialogs::showError(QWidget* /*owner*/, const QString& title, const QString& text) {
-    shown.push_back(QStringLiteral("error: ") + title + QStringLiteral(": ") + text);
-}
-
-void RecordingDialogs::showMessage(QWidget* /*owner*/, const QString& caption,
-                                   const QString& text) {
-    shown.push_back(QStringLiteral("message: ") + caption + QStringLiteral(": ") + text);
-}
-
 WindowSession::WindowSession() {
     // Every session starts like a fresh program.
     WorkMode = modeAdd;
@@ -276,8 +267,8 @@ void WindowSession::setRecords(const QString& text) {
 
 QString WindowSession::messages() const {
     QString all;
-    for (const QString& message : dialogs_.shown) {
-        all += message;
+    for (const RecordingDialogs::Shown& box : dialogs_.shown) {
+        all += box.kind + QStringLiteral(": ") + box.title + QStringLiteral(": ") + box.text;
         all += QLatin1Char('\n');
     }
     return all;

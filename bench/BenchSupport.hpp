@@ -55,15 +55,6 @@ void writeWholeFile(const QString& path, const QByteArray& bytes);
 // Shows a top-level widget and runs the event loop until it has painted once.
 void showAndPaint(QWidget& window);
 
-// Message boxes answered at once and counted, so a run can tell that nothing failed.
-class RecordingDialogs final : public Dialogs {
-public:
-    void showError(QWidget* owner, const QString& title, const QString& text) override;
-    void showMessage(QWidget* owner, const QString& caption, const QString& text) override;
-
-    std::vector<QString> shown;
-};
-
 // A real, shown TForm1 with recording dialogs, driven through its widgets the
 // way a user drives it.
 class WindowSession {

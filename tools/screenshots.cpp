@@ -13,15 +13,6 @@
 
 namespace {
 
-// No box can come up on the way, but none must block if one does.
-class SilentDialogs final : public Dialogs {
-public:
-    void showError(QWidget*, const QString&, const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-    void showMessage(QWidget*, const QString&, const QString&) override {}
-};
-
 void pick(ChoiceListBox& list, int row) {
     list.scrollToItem(list.item(row));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -56,7 +47,7 @@ int main(int argc, char* argv[]) {
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         return 1;
     }
-    SilentDialogs dialogs;
+    RecordingDialogs dialogs;
     TForm1 form(dialogs);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
@@ -76,5 +67,9 @@ int main(int argc, char* argv[]) {
     }
     form.Memo2->moveCursor(QTextCursor::Start);
     saved = save(form, folder, QStringLiteral("show.png")) && saved;
-    return saved ? 0 : 1;
+    // A box on the way means the pictures do not show what they should.
+    for (const RecordingDialogs::Shown& box : dialogs.shown) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(box.kind), qPrintable(box.text));
+    }
+    return saved && dialogs.shown.empty() ? 0 : 1;
 }

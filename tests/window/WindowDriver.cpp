@@ -5,15 +5,6 @@
 #include <QTest>
 #include <QTextDocument>
 
-void RecordingDialogs::showError(QWidget* /*owner*/, const QString& title, const QString& text) {
-    shown.push_back({QStringLiteral("error"), title, text});
-}
-
-void RecordingDialogs::showMessage(QWidget* /*owner*/, const QString& caption,
-                                   const QString& text) {
-    shown.push_back({QStringLiteral("message"), caption, text});
-}
-
 WindowDriver::WindowDriver() {
     // The program starts with these; every test starts like a fresh program.
     WorkMode = modeAdd;

@@ -11,21 +11,6 @@
 #include <QStringList>
 #include <memory>
 
-// Message boxes answered at once and remembered, so tests can read them.
-class RecordingDialogs final : public Dialogs {
-public:
-    struct Shown {
-        QString kind; // "error" or "message"
-        QString title;
-        QString text;
-    };
-
-    void showError(QWidget* owner, const QString& title, const QString& text) override;
-    void showMessage(QWidget* owner, const QString& caption, const QString& text) override;
-
-    std::vector<Shown> shown;
-};
-
 // A real, shown TForm1 driven the way a user drives it.
 class WindowDriver {
 public:
