@@ -4,7 +4,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -18,7 +17,21 @@ const char16_t* unitsOf(const QString& text) {
 } // namespace
 
 BoxLines::BoxLines(QPlainTextEdit& box)
-    : box_(box) {}
+    : box_(box)
+    , undoStep_(box.document()) {
+    undoStep_.beginEditBlock();
+}
+
+BoxLines::~BoxLines() {
+    undoStep_.endEditBlock();
+    // The box lays the step out only now, so only now can it scroll to the edit.
+    if (caretAfterEdit_ >= 0) {
+        QTextCursor caret(box_.document());
+        caret.setPosition(caretAfterEdit_);
+        box_.setTextCursor(caret);
+        box_.ensureCursorVisible();
+    }
+}
 
 qsizetype BoxLines::count() const {
     const QTextDocument& document = *box_.document();
@@ -73,7 +86,11 @@ void BoxLines::remove(qsizetype index) {
 }
 
 void BoxLines::clear() {
-    box_.clear();
+    // Removing the text, rather than QPlainTextEdit::clear(), keeps the undo history.
+    QTextCursor cursor(box_.document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    showEditAt(0);
 }
 
 qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) const {
@@ -131,8 +148,5 @@ void BoxLines::forEachLine(const std::function<void(QStringView)>& visit) const 
 }
 
 void BoxLines::showEditAt(int position) {
-    QTextCursor caret(box_.document());
-    caret.setPosition(position);
-    box_.setTextCursor(caret);
-    box_.ensureCursorVisible();
+    caretAfterEdit_ = position;
 }

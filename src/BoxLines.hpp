@@ -2,6 +2,8 @@
 
 #include "LineList.hpp"
 
+#include <QTextCursor>
+
 class QPlainTextEdit;
 class QTextBlock;
 
@@ -9,9 +11,16 @@ class QTextBlock;
 // costs the same on a register of a million lines as on one of ten. Each block
 // of the document is one line; an empty last block is the break that ends the
 // line before it.
+//
+// Every edit made through one BoxLines is one undo step: Ctrl+Z in the box takes
+// back a whole step of the program (a record reopened, a toy added, the two
+// lines of an answer), never half of one.
 class BoxLines final : public LineList {
 public:
     explicit BoxLines(QPlainTextEdit& box);
+    ~BoxLines() override;
+    BoxLines(const BoxLines&) = delete;
+    BoxLines& operator=(const BoxLines&) = delete;
 
     [[nodiscard]] qsizetype count() const override;
     [[nodiscard]] QString line(qsizetype index) const override;
@@ -26,8 +35,12 @@ public:
 
 private:
     [[nodiscard]] QTextBlock blockAt(qsizetype index) const;
-    // Puts the box's caret after an edit and scrolls to it, as typing there would.
+    // Puts the box's caret after the step's last edit and scrolls to it, as
+    // typing there would.
     void showEditAt(int position);
 
     QPlainTextEdit& box_;
+    // Holds the document's edit block open while this object lives.
+    QTextCursor undoStep_;
+    int caretAfterEdit_ = -1;
 };

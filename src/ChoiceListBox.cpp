@@ -36,11 +36,17 @@ ChoiceListBox::ChoiceListBox(QWidget* parent)
     setUniformItemSizes(true);
 }
 
-void ChoiceListBox::fill(std::span<const QStringView> entries) {
+void ChoiceListBox::fill(std::span<const QStringView> entries, const QString& blankEntryName) {
     clear();
     for (const QStringView entry : entries) {
         addItem(entry.toString());
     }
+    if (QListWidgetItem* const blank = item(0)) {
+        blank->setData(Qt::AccessibleTextRole, blankEntryName);
+    }
+    // The list keeps its scroll position through clear(); the entry in view
+    // would then not be the highlighted one.
+    scrollToTop();
 }
 
 qsizetype ChoiceListBox::selectedIndex() const {
@@ -88,11 +94,30 @@ void ChoiceListBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChoiceListBox::keyPressEvent(QKeyEvent* event) {
-    const qsizetype before = selectedIndex();
-    QListWidget::keyPressEvent(event);
-    if (selectedIndex() != before) {
-        Q_EMIT chosenByUser();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // Holding the key down chooses once.
+        if (!event->isAutoRepeat()) {
+            chooseHighlighted();
+        }
+        event->accept();
+        return;
+    default:
+        // Moving through the list is looking, not choosing.
+        QListWidget::keyPressEvent(event);
+        return;
     }
+}
+
+void ChoiceListBox::chooseHighlighted() {
+    const QModelIndex highlighted = currentIndex();
+    if (!highlighted.isValid()) {
+        return;
+    }
+    selectionModel()->select(highlighted, QItemSelectionModel::ClearAndSelect);
+    Q_EMIT chosenByUser();
 }
 
 void ChoiceListBox::resizeEvent(QResizeEvent* event) {

@@ -5,16 +5,20 @@
 #include <span>
 
 // The choice list: one entry high, filled from a fixed list, and reporting each
-// selection a user makes exactly once. Filling it, focus arriving in it or Qt's
-// current row moving on its own report nothing.
+// choice a user makes exactly once. A mouse click chooses the entry clicked;
+// the keyboard moves the highlight (arrows, Home, End, Page Up/Down, typing)
+// and Enter or Space chooses the highlighted entry. Filling the list, focus
+// arriving in it or Qt's current row moving on its own choose nothing.
 class ChoiceListBox final : public QListWidget {
     Q_OBJECT
 
 public:
     explicit ChoiceListBox(QWidget* parent = nullptr);
 
-    // Empties the list (no entry selected), then adds every entry in order.
-    void fill(std::span<const QStringView> entries);
+    // Empties the list (no entry selected), then adds every entry in order and
+    // shows the first one. The blank first entry is read to a screen reader as
+    // blankEntryName, after what choosing it does.
+    void fill(std::span<const QStringView> entries, const QString& blankEntryName);
 
     // The selected entry's index, -1 when none is selected, whatever the current row is.
     [[nodiscard]] qsizetype selectedIndex() const;
@@ -23,8 +27,8 @@ public:
     [[nodiscard]] QString entryText(qsizetype index) const;
 
 Q_SIGNALS:
-    // A mouse click on an entry (also the selected one), or a selection changed by mouse or
-    // keyboard.
+    // A mouse click on an entry (also the selected one), a selection changed by the mouse,
+    // or Enter or Space on the highlighted entry.
     void chosenByUser();
 
 protected:
@@ -36,6 +40,7 @@ protected:
 
 private:
     void beginMouseGesture(const QPoint& position);
+    void chooseHighlighted();
 
     bool mouseGestureActive_ = false;
     int pressedRow_ = -1;

@@ -1,6 +1,7 @@
 #include "EntryField.hpp"
 
 #include <QKeyEvent>
+#include <limits>
 
 quint16 virtualKeyOf(int qtKey) noexcept {
     switch (qtKey) {
@@ -38,9 +39,29 @@ TShiftState shiftStateOf(Qt::KeyboardModifiers modifiers) noexcept {
     return state;
 }
 
+EntryField::EntryField(QWidget* parent)
+    : QLineEdit(parent) {
+    // A preschool number or a file name may be as long as the user makes it.
+    setMaxLength(std::numeric_limits<int>::max());
+}
+
+void EntryField::keyPressEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) {
+        keysPressedHere_.insert(event->key());
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void EntryField::keyReleaseEvent(QKeyEvent* event) {
     QLineEdit::keyReleaseEvent(event);
-    if (!event->isAutoRepeat()) {
-        Q_EMIT keyReleased(virtualKeyOf(event->key()), shiftStateOf(event->modifiers()));
+    if (event->isAutoRepeat() || !keysPressedHere_.remove(event->key())) {
+        return;
     }
+    Q_EMIT keyReleased(virtualKeyOf(event->key()), shiftStateOf(event->modifiers()));
+}
+
+void EntryField::focusOutEvent(QFocusEvent* event) {
+    // A key released after the focus comes back was pressed somewhere else.
+    keysPressedHere_.clear();
+    QLineEdit::focusOutEvent(event);
 }

@@ -2,12 +2,14 @@
 
 #include "BoxLines.hpp"
 #include "ChoiceListBox.hpp"
+#include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
 #include "Errors.hpp"
 #include "FixedLists.hpp"
 #include "ProgramState.hpp"
 #include "RecordEntry.hpp"
 #include "RecordFile.hpp"
+#include "TextBox.hpp"
 #include "ToyQueries.hpp"
 
 #include <QCoreApplication>
@@ -16,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextDocument>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -24,8 +28,13 @@ namespace {
 // The window is laid out in pixels of a 120 pixels-per-inch screen.
 constexpr double designDpi = 120.0;
 
-// Outer size 275 x 366 less the frame and caption it was measured with.
-constexpr QRect formGeometry{549, 125, 267, 335};
+// The window's outer place and size, and the frame and caption within them.
+constexpr QRect formFrameGeometry{549, 125, 275, 366};
+constexpr QSize formFrameSize{8, 31};
+
+// What a screen reader reads for each mode's blank entry, after what choosing it does.
+const QString backToMenu = QStringLiteral("Back to the menu");
+const QString noOperation = QStringLiteral("No operation");
 
 MessageBoxDialogs& realDialogs() {
     static MessageBoxDialogs dialogs;
@@ -46,6 +55,16 @@ void deliverFirstResize(QPlainTextEdit& box) {
             widget->setAttribute(Qt::WA_PendingResizeEvent, false);
         }
     }
+}
+
+// The place in the design where the whole window fits on the screen, or the
+// nearest place where it does.
+QPoint placeOnScreen(const QRect& frame, const QRect& available) {
+    const auto fit = [](int start, int length, int first, int room) {
+        return length >= room ? first : std::clamp(start, first, first + room - length);
+    };
+    return {fit(frame.x(), frame.width(), available.x(), available.width()),
+            fit(frame.y(), frame.height(), available.y(), available.height())};
 }
 
 void setUpTextBox(QPlainTextEdit& box) {
@@ -70,6 +89,10 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     runGuarded([this] { FormCreate(); });
 }
 
+std::array<QWidget*, 7> TForm1::controlsInTabOrder() const {
+    return {Button1, Button2, Button3, Edit1, ListBox1, Memo1, Memo2};
+}
+
 int TForm1::scaled(int designPixels) const {
     return qRound(designPixels * scale_);
 }
@@ -77,8 +100,12 @@ int TForm1::scaled(int designPixels) const {
 void TForm1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setGeometry(scaled(formGeometry.left()), scaled(formGeometry.top()),
-                scaled(formGeometry.width()), scaled(formGeometry.height()));
+    setAccessibleName(QStringLiteral("Preschool toys"));
+    const QSize frameSize(scaled(formFrameGeometry.width()), scaled(formFrameGeometry.height()));
+    resize(frameSize - QSize(scaled(formFrameSize.width()), scaled(formFrameSize.height())));
+    const QRect frame(QPoint(scaled(formFrameGeometry.left()), scaled(formFrameGeometry.top())),
+                      frameSize);
+    move(placeOnScreen(frame, screen()->availableGeometry()));
 
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -105,15 +132,15 @@ void TForm1::buildControls() {
     place(Edit1, "Edit1", {16, 48, 233, 24});
     ListBox1 = new ChoiceListBox(this);
     place(ListBox1, "ListBox1", {16, 48, 233, 25});
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TextBox(this);
     place(Memo1, "Memo1", {16, 88, 233, 225});
-    Memo2 = new QPlainTextEdit(this);
+    Memo2 = new TextBox(this);
     place(Memo2, "Memo2", {16, 88, 233, 225});
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
 
-    // Names a screen reader speaks, after what each control holds.
-    Label1->setAccessibleName(QStringLiteral("Prompt"));
+    // Names a screen reader speaks, after what each control holds. The prompt
+    // has none of its own, so that it is read, and its changes told, as its text.
     Edit1->setAccessibleName(QStringLiteral("Preschool number or file name"));
     ListBox1->setAccessibleName(QStringLiteral("Choices"));
     Memo1->setAccessibleName(QStringLiteral("Register of preschools and their toys"));
@@ -122,15 +149,16 @@ void TForm1::buildControls() {
     Button2->setAccessibleDescription(QStringLiteral("Save the register to a file or load it"));
     Button3->setAccessibleDescription(QStringLiteral("Ask which toys the preschools hold"));
 
+    // Enter on a focused button clicks it, as Space does.
     for (QPushButton* button : {Button1, Button2, Button3}) {
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
     }
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Edit1);
-    setTabOrder(Edit1, ListBox1);
-    setTabOrder(ListBox1, Memo1);
-    setTabOrder(Memo1, Memo2);
+    const auto controls = controlsInTabOrder();
+    for (std::size_t index = 1; index < controls.size(); ++index) {
+        setTabOrder(controls[index - 1], controls[index]);
+    }
+
+    new ClickThroughGuard(*this, {controls.begin(), controls.end()});
 }
 
 void TForm1::connectHandlers() {
@@ -178,9 +206,26 @@ void TForm1::setPrompt(const QString& prompt) {
 
 void TForm1::showOnly(std::initializer_list<QWidget*> shown,
                       std::initializer_list<QWidget*> hidden) {
-    // Showing first lets Qt hand the focus of a control being hidden to one being shown.
     for (QWidget* control : shown) {
         control->show();
+    }
+    const auto beingHidden = [hidden](const QWidget* widget) {
+        return std::any_of(hidden.begin(), hidden.end(), [widget](const QWidget* control) {
+            return control == widget || control->isAncestorOf(widget);
+        });
+    };
+    // A hidden control must not keep the focus: keys typed would go on changing
+    // it unseen. Qt's own hand-over stops at a text box, so the focus moves here,
+    // before the control goes, to the first shown control in tab order.
+    const QWidget* const focused = focusWidget();
+    if (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused)) {
+        for (QWidget* control : controlsInTabOrder()) {
+            if (control->isVisibleTo(this) && !beingHidden(control) && control->isEnabled() &&
+                (control->focusPolicy() & Qt::TabFocus) != 0) {
+                control->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
     }
     for (QWidget* control : hidden) {
         control->hide();
@@ -213,7 +258,7 @@ void TForm1::Button1Click() {
     showOnly({Edit1}, {Button1, Button2, Button3});
     BoxLines records(*Memo1);
     startRecord(records);
-    ListBox1->fill(ToyNames);
+    ListBox1->fill(ToyNames, backToMenu);
 }
 
 void TForm1::Button2Click() {
@@ -223,7 +268,7 @@ void TForm1::Button2Click() {
     ListBox1->setAccessibleName(QStringLiteral("File operations"));
     Edit1->clear();
     showOnly({Edit1}, {Button1, Button2, Button3});
-    ListBox1->fill(FileOperations);
+    ListBox1->fill(FileOperations, noOperation);
     Memo1->hide();
 }
 
@@ -231,7 +276,7 @@ void TForm1::Button3Click() {
     WorkMode = modeShow;
     setPrompt(QStringLiteral("Select function"));
     ListBox1->setAccessibleName(QStringLiteral("Toy questions"));
-    ListBox1->fill(QueryFunctions);
+    ListBox1->fill(QueryFunctions, backToMenu);
     showOnly({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
 }
 

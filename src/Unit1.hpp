@@ -3,6 +3,7 @@
 #include "EntryField.hpp"
 
 #include <QWidget>
+#include <array>
 
 class ChoiceListBox;
 class Dialogs;
@@ -44,6 +45,8 @@ private:
     void buildControls();
     void connectHandlers();
     [[nodiscard]] int scaled(int designPixels) const;
+    // Every control but the prompt, in the order Tab moves through them.
+    [[nodiscard]] std::array<QWidget*, 7> controlsInTabOrder() const;
 
     // Runs a handler; an error that escapes it ends it and is shown by the error report.
     template <typename Handler> void runGuarded(Handler handler) noexcept;

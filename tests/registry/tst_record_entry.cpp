@@ -107,6 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
                   u"",
                   {u"add", u"#\u0434\u0435\u0442\u0441\u0430\u0434", u"=kukly"},
                   u"Preschool-\u0434\u0435\u0442\u0441\u0430\u0434: kukly\r\n"},
+        // A byte-order mark before the first record stays at the start of the
+        // text; the record behind it is found, and found again once moved.
+        EntryCase{"MarkedFirstRecordIsReopened",
+                  u"\uFEFFPreschool-1: kukly \r\nPreschool-2: lego \r\n",
+                  {u"add", u"#1", u"=lego", u"=", u"add", u"#1", u"=kubiky"},
+                  u"\uFEFFPreschool-2: lego \r\nPreschool-1: kukly  lego  kubiky\r\n"},
+        EntryCase{"MarkedOnlyRecordIsReopenedInPlace",
+                  u"\uFEFFPreschool-1: kukly \r\n",
+                  {u"add", u"#1", u"=lego"},
+                  u"\uFEFFPreschool-1: kukly  lego\r\n"},
+        EntryCase{"MarkOnlyCountsAtTheStartOfTheText",
+                  u"Preschool-2: lego \r\n\uFEFFPreschool-1: kukly \r\n",
+                  {u"add", u"#1"},
+                  u"Preschool-2: lego \r\n\uFEFFPreschool-1: kukly \r\nPreschool-1:\r\n"},
         // Nothing to extend once the user emptied the box: the toy is dropped.
         EntryCase{"ToyOnEmptiedBoxIsDropped", u"", {u"=kukly", u"="}, u""}),
     [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });

@@ -131,27 +131,48 @@ private Q_SLOTS:
         QCOMPARE(driver.records(), QStringLiteral("Preschool-4: lego\r\n"));
     }
 
-    void keyboardPicksEachSelectionOnce() {
+    // The keyboard moves the highlight; only Enter or Space chooses the entry it is on.
+    void keyboardMovesThenChooses_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    }
+
+    void keyboardMovesThenChooses() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         WindowDriver driver;
         TForm1& form = driver.form();
         driver.click(form.Button1);
         driver.type(QStringLiteral("8"));
         driver.enter();
-        // Focus arriving without the mouse makes row 0 current but selects nothing.
+        // Focus arriving without the mouse makes row 0 current but chooses nothing.
         form.ListBox1->setFocus(Qt::TabFocusReason);
         QCOMPARE(form.ListBox1->selectedIndex(), -1);
-        QCOMPARE(driver.records(), QStringLiteral("Preschool-8:\r\n"));
+
+        // Passing toys, and the blank entry above the first, records nothing.
+        for (const Qt::Key move : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_PageUp,
+                                   Qt::Key_Home, Qt::Key_Up, Qt::Key_K}) {
+            driver.pressKeyInList(move);
+            QCOMPARE(driver.records(), QStringLiteral("Preschool-8:\r\n"));
+            QCOMPARE(driver.shownControls(), toySelection);
+        }
+        // Type-ahead found "kubiky"; the next entry down is "konstructor".
+        QCOMPARE(form.ListBox1->currentRow(), Row::kubiky);
+        driver.pressKeyInList(Qt::Key_Down);
+        QTest::keyClick(form.ListBox1, Qt::Key(key), modifiers);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-8: konstructor\r\n"));
+        QCOMPARE(form.ListBox1->selectedIndex(), Row::konstructor);
         QCOMPARE(driver.shownControls(), toySelection);
 
-        driver.pressKeyInList(Qt::Key_Down);
-        QCOMPARE(form.ListBox1->selectedIndex(), Row::kubiky);
-        driver.pressKeyInList(Qt::Key_Down);
-        QCOMPARE(driver.records(), QStringLiteral("Preschool-8: kubiky konstructor\r\n"));
-        driver.pressKeyInList(Qt::Key_Up);
-        QCOMPARE(driver.records(), QStringLiteral("Preschool-8: kubiky konstructor\r\n"));
-        driver.pressKeyInList(Qt::Key_Up);
-        QCOMPARE(driver.records(), QStringLiteral("Preschool-8: kubiky konstructor \r\n"));
+        driver.pressKeyInList(Qt::Key_Home);
+        QTest::keyClick(form.ListBox1, Qt::Key(key), modifiers);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-8: konstructor \r\n"));
         QCOMPARE(driver.shownControls(), menu);
+        QVERIFY(driver.dialogs().shown.empty());
     }
 
     void upOnFirstEntryRaisesNothing() {

@@ -194,6 +194,30 @@ private Q_SLOTS:
         QCOMPARE(driver.shownControls(), menu);
     }
 
+    // Moving through the operations with the keyboard runs none of them: a
+    // Down meant to reach "load from file" must not save over the file.
+    void keyboardRunsOnlyTheOperationChosen() {
+        const QString name = pathOf(QStringLiteral("keyboard.txt"));
+        const QByteArray stored = QByteArrayLiteral("Preschool-1: kukly \r\n");
+        writeFile(name, stored);
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.click(form.Button2);
+        driver.type(name);
+        driver.enter();
+        form.ListBox1->setFocus(Qt::TabFocusReason);
+        for (const Qt::Key move : {Qt::Key_Down, Qt::Key_S, Qt::Key_End}) {
+            driver.pressKeyInList(move);
+            QCOMPARE(contentsOf(name), stored);
+            QCOMPARE(driver.shownControls(), operationSelection);
+        }
+        QCOMPARE(form.ListBox1->currentRow(), Row::load);
+        QTest::keyClick(form.ListBox1, Qt::Key_Return);
+        QCOMPARE(driver.records(), QString::fromUtf8(stored));
+        QCOMPARE(contentsOf(name), stored);
+        QCOMPARE(driver.shownControls(), menu);
+    }
+
     void deselectingReturnsToTheMenu() {
         WindowDriver driver;
         runFileOperation(driver, QStringLiteral("never.txt"), Row::blank);

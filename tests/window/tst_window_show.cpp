@@ -1,5 +1,7 @@
 #include "WindowDriver.hpp"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace {
@@ -89,19 +91,32 @@ private Q_SLOTS:
                  firstAnswer + QStringLiteral("Present in all preschool \r\n lego  \r\n"));
     }
 
-    void keyboardAsksEachQuestionOnce() {
+    // Moving through the questions asks none; Enter asks the one in view, again
+    // when it is already selected, and once however long Enter is held.
+    void keyboardAsksTheHighlightedQuestion() {
         WindowDriver driver;
         TForm1& form = driver.form();
         driver.setRecords(twoPreschools);
         driver.click(form.Button3);
         form.ListBox1->setFocus(Qt::TabFocusReason);
+        driver.pressKeyInList(Qt::Key_Down);
+        driver.pressKeyInList(Qt::Key_Down);
         QCOMPARE(driver.results(), QString());
-        driver.pressKeyInList(Qt::Key_Down);
-        driver.pressKeyInList(Qt::Key_Down);
-        QCOMPARE(driver.results(), QStringLiteral("Full toys list in all preschool \r\n"
-                                                  " kukly lego kubiky \r\n"
-                                                  "Present in all preschool \r\n"
-                                                  " lego  \r\n"));
+        QTest::keyClick(form.ListBox1, Qt::Key_Return);
+        const QString once = QStringLiteral("Present in all preschool \r\n lego  \r\n");
+        QCOMPARE(driver.results(), once);
+
+        QTest::sendKeyEvent(QTest::Press, form.ListBox1, Qt::Key_Return, QString(), Qt::NoModifier);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(form.ListBox1, &release);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(form.ListBox1, &press);
+        }
+        QTest::sendKeyEvent(QTest::Release, form.ListBox1, Qt::Key_Return, QString(),
+                            Qt::NoModifier);
+        QCOMPARE(driver.results(), once + once);
+        QCOMPARE(driver.shownControls(), functionSelection);
     }
 
     // With nothing selected a question is not asked, and the window stays.

@@ -1,0 +1,76 @@
+#include "ClickThroughGuard.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QWidget>
+
+ClickThroughGuard::ClickThroughGuard(QWidget& window, std::vector<QWidget*> controls)
+    : QObject(&window)
+    , window_(window)
+    , controls_(std::move(controls))
+    , shownAtLastPress_(controls_.size(), false) {
+    // The press reaches a part of a control (a list's viewport, a button), so
+    // the guard watches the whole application and picks out this window's.
+    qApp->installEventFilter(this);
+}
+
+ClickThroughGuard::~ClickThroughGuard() {
+    qApp->removeEventFilter(this);
+}
+
+bool ClickThroughGuard::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    const auto* widget = static_cast<const QWidget*>(watched);
+    if (widget->window() != &window_) {
+        return false;
+    }
+    const auto& mouse = *static_cast<const QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonRelease) {
+        return std::exchange(dropRelease_, false);
+    }
+    const qsizetype control = controlHolding(widget);
+    if (fallsThrough(control, mouse)) {
+        dropRelease_ = true;
+        return true;
+    }
+    rememberPress(mouse);
+    return false;
+}
+
+qsizetype ClickThroughGuard::controlHolding(const QWidget* widget) const {
+    for (qsizetype index = 0; index < qsizetype(controls_.size()); ++index) {
+        const QWidget* const control = controls_[std::size_t(index)];
+        if (control == widget || control->isAncestorOf(widget)) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+bool ClickThroughGuard::fallsThrough(qsizetype control, const QMouseEvent& press) const {
+    if (!pressSeen_ || control < 0 || shownAtLastPress_[std::size_t(control)]) {
+        return false;
+    }
+    const QStyleHints& hints = *QGuiApplication::styleHints();
+    const quint64 elapsed = press.timestamp() - lastPressTime_;
+    const QPoint moved = press.globalPosition().toPoint() - lastPressPosition_;
+    return elapsed <= quint64(hints.mouseDoubleClickInterval()) &&
+           moved.manhattanLength() <= hints.mouseDoubleClickDistance();
+}
+
+void ClickThroughGuard::rememberPress(const QMouseEvent& press) {
+    pressSeen_ = true;
+    lastPressTime_ = press.timestamp();
+    lastPressPosition_ = press.globalPosition().toPoint();
+    for (std::size_t index = 0; index < controls_.size(); ++index) {
+        shownAtLastPress_[index] = controls_[index]->isVisible();
+    }
+}

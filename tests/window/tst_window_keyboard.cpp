@@ -1,0 +1,249 @@
+#include "WindowDriver.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QStyleHints>
+#include <QTest>
+
+namespace {
+const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
+                       QStringLiteral("Button3")};
+const QStringList numberEntry{QStringLiteral("Edit1")};
+const QStringList nameEntry{QStringLiteral("Edit1")};
+const QStringList toySelection{QStringLiteral("ListBox1"), QStringLiteral("Memo1")};
+const QStringList functionSelection{QStringLiteral("ListBox1"), QStringLiteral("Memo2")};
+const QString twoPreschools = QStringLiteral("Preschool-1: kukly \r\nPreschool-2: lego \r\n");
+
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+
+// A press or release at a point of the window, delivered to the widget that
+// lies there, stamped with the given time in milliseconds.
+void sendMouse(QWidget& window, QPoint point, QEvent::Type type, quint64 timestamp) {
+    QWidget* const widget = window.childAt(point);
+    QVERIFY(widget != nullptr);
+    const QPointF local = widget->mapFrom(&window, QPointF(point));
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, local, widget->mapToGlobal(local), Qt::LeftButton, held,
+                      Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(widget, &event);
+}
+
+void clickAt(QWidget& window, QPoint point, quint64 timestamp) {
+    sendMouse(window, point, QEvent::MouseButtonPress, timestamp);
+    sendMouse(window, point, QEvent::MouseButtonRelease, timestamp + 20);
+}
+} // namespace
+
+// The keyboard and the focus in the real window: where keys go once a step
+// hides a control, Tab and Enter in the boxes, undo, and Enter on buttons.
+class WindowKeyboardTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Keys typed once a step has hidden the focused control reach a shown one
+    // and never change a hidden box.
+    void focusLeavesEveryHiddenControl() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.addRecord(QStringLiteral("7"), {Row::kubiky});
+        form.Memo1->setFocus(Qt::MouseFocusReason);
+        driver.pick(Row::blank);
+        QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(focused(), form.Button1);
+        QTest::keyClicks(focused(), QStringLiteral("12"));
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_Delete);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-7: kubiky \r\n"));
+
+        driver.click(form.Button3);
+        QCOMPARE(driver.shownControls(), functionSelection);
+        QVERIFY(focused()->isVisible());
+        driver.pick(Row::fullList);
+        form.Memo2->setFocus(Qt::MouseFocusReason);
+        const QString answers = driver.results();
+        driver.pick(Row::blank);
+        QCOMPARE(focused(), form.Button1);
+        QTest::keyClicks(focused(), QStringLiteral("typed"));
+        QCOMPARE(driver.results(), answers);
+
+        // Each mode's first step lands on the control it shows.
+        driver.click(form.Button1);
+        QCOMPARE(focused(), form.Edit1);
+        driver.type(QStringLiteral("7"));
+        driver.enter();
+        QCOMPARE(focused(), form.ListBox1);
+        driver.pick(Row::blank);
+        driver.click(form.Button2);
+        QCOMPARE(focused(), form.Edit1);
+    }
+
+    void tabLeavesTheTextBoxes() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.addRecord(QStringLiteral("1"), {Row::lego});
+        form.Memo1->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(form.Memo1, Qt::Key_Tab);
+        QCOMPARE(focused(), form.ListBox1);
+        QTest::keyClick(form.ListBox1, Qt::Key_Tab);
+        QCOMPARE(focused(), form.Memo1);
+        QTest::keyClick(form.Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), form.ListBox1);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // Shift+Enter breaks the line as Enter does: two records, not one with U+2028 in it.
+    void shiftEnterBreaksTheLine_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Shift+Enter")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Shift+keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier);
+    }
+
+    void shiftEnterBreaksTheLine() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.addRecord(QStringLiteral("1"), {Row::lego});
+        form.Memo1->setFocus(Qt::MouseFocusReason);
+        form.Memo1->moveCursor(QTextCursor::Start);
+        form.Memo1->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(form.Memo1, Qt::Key(key), modifiers);
+        QTest::keyClicks(form.Memo1, QStringLiteral("Preschool-2: kukly"));
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\nPreschool-2: kukly\r\n"));
+    }
+
+    // One Ctrl+Z takes back one whole step of the program, and Ctrl+Shift+Z redoes it.
+    void undoTakesBackAWholeStep() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.setRecords(twoPreschools);
+        driver.click(form.Button1);
+        driver.type(QStringLiteral("1"));
+        driver.enter();
+        const QString started = twoPreschools + QStringLiteral("\r\n");
+        const QString reopened = QStringLiteral("Preschool-2: lego \r\nPreschool-1: kukly \r\n");
+        QCOMPARE(driver.records(), reopened);
+        driver.pick(Row::lego);
+        QCOMPARE(driver.records(),
+                 QStringLiteral("Preschool-2: lego \r\nPreschool-1: kukly  lego\r\n"));
+
+        form.Memo1->setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(form.Memo1, QKeySequence::Undo);
+        QCOMPARE(driver.records(), reopened);
+        QTest::keySequence(form.Memo1, QKeySequence::Undo);
+        QCOMPARE(driver.records(), started);
+        QTest::keySequence(form.Memo1, QKeySequence::Undo);
+        QCOMPARE(driver.records(), twoPreschools);
+        QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(driver.records(), started);
+        QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(driver.records(), reopened);
+
+        // A question and its answer go in, and come out, together.
+        driver.pick(Row::blank);
+        driver.click(form.Button3);
+        driver.pick(Row::fullList);
+        form.Memo2->setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(form.Memo2, QKeySequence::Undo);
+        QCOMPARE(driver.results(), QString());
+    }
+
+    // Enter on a focused button clicks it; its release then reaches the entry
+    // field the button brought up, which must not take it for Enter typed there.
+    void enterOnAFocusedButtonClicksIt_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("Add, Enter")
+            << QStringLiteral("Button1") << int(Qt::Key_Return) << numberEntry;
+        QTest::newRow("File, keypad Enter")
+            << QStringLiteral("Button2") << int(Qt::Key_Enter) << nameEntry;
+        QTest::newRow("Show, Enter")
+            << QStringLiteral("Button3") << int(Qt::Key_Return) << functionSelection;
+    }
+
+    void enterOnAFocusedButtonClicksIt() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QStringList, shown);
+        WindowDriver driver;
+        auto* const pushButton = driver.form().findChild<QPushButton*>(button);
+        pushButton->setFocus(Qt::TabFocusReason);
+        QTest::keyPress(pushButton, Qt::Key(key));
+        QCOMPARE(driver.shownControls(), shown);
+        QTest::keyRelease(focused(), Qt::Key(key));
+        QCOMPARE(driver.shownControls(), shown);
+        QCOMPARE(driver.records(),
+                 button == QStringLiteral("Button1") ? QStringLiteral("\r\n") : QString());
+    }
+
+    // The Enter that closes an error box is released in the entry field that
+    // came back behind it: the user must still be able to correct the name.
+    void releaseWithoutPressInTheFieldDoesNothing() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.click(form.Button2);
+        driver.type(QStringLiteral("nosuch/r.txt"));
+        driver.enter();
+        driver.pick(Row::save);
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QTest::keyRelease(form.Edit1, Qt::Key_Return);
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        // A press that leaves the field before its release does not count either.
+        QTest::keyPress(form.Edit1, Qt::Key_Return);
+        form.Button1->show();
+        form.Button1->setFocus(Qt::OtherFocusReason);
+        form.Edit1->setFocus(Qt::OtherFocusReason);
+        form.Button1->hide();
+        QTest::keyRelease(form.Edit1, Qt::Key_Return);
+        QCOMPARE(driver.shownControls(), nameEntry);
+        driver.enter();
+        QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
+    }
+
+    void entryFieldTakesAnyLength() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.click(form.Button1);
+        const QString number(40000, QLatin1Char('7'));
+        form.Edit1->insert(number);
+        QCOMPARE(form.Edit1->text().size(), number.size());
+        driver.enter();
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-%1:\r\n").arg(number));
+    }
+
+    // The second press of a double click lands on whatever the first click
+    // brought up under the pointer; it must not act there.
+    void doubleClickDoesNotFallThrough() {
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.addRecord(QStringLiteral("5"), {Row::lego});
+        ChoiceListBox& list = *form.ListBox1;
+        list.scrollToItem(list.item(Row::blank));
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const quint64 start = 1'000'000;
+        // Where the blank entry shows, and Button1 ("Add") in the menu.
+        const QPoint point = form.Button1->geometry().center();
+        QCOMPARE(form.childAt(point)->parentWidget(), &list);
+        clickAt(form, point, start);
+        QCOMPARE(driver.shownControls(), menu);
+        clickAt(form, point, start + quint64(interval) / 2);
+        QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-5: lego \r\n"));
+        // A click of its own, after the interval, acts.
+        clickAt(form, point, start + quint64(interval) * 3);
+        QCOMPARE(driver.shownControls(), numberEntry);
+    }
+};
+
+QTEST_MAIN(WindowKeyboardTest)
+#include "tst_window_keyboard.moc"
