@@ -3,6 +3,10 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The window scales itself by the screen's pixels per inch; Qt keeps to whole
+    // device pixels, so no frame line falls between two of them.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QApplication application(argc, argv);
     TForm1 form;
     Form1 = &form;

@@ -1,11 +1,28 @@
 #include "TextBox.hpp"
 
 #include <QKeyEvent>
+#include <cmath>
 
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
     // Also lets Qt move the focus off the box when it is hidden.
     setTabChangesFocus(true);
+    // The strip that keepFrameLinesWhole() leaves beside the text is the text's own colour.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+}
+
+void TextBox::showEvent(QShowEvent* event) {
+    keepFrameLinesWhole();
+    QPlainTextEdit::showEvent(event);
+}
+
+void TextBox::keepFrameLinesWhole() {
+    // At a fractional device pixel ratio the text area, rounded to whole device
+    // pixels, can cover the last row or column of the frame around it.
+    const qreal ratio = devicePixelRatioF();
+    const int strip = ratio == std::floor(ratio) ? 0 : 1;
+    setViewportMargins(strip, strip, strip, strip);
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {

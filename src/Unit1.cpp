@@ -9,9 +9,11 @@
 #include "ProgramState.hpp"
 #include "RecordEntry.hpp"
 #include "RecordFile.hpp"
+#include "ScreenFit.hpp"
 #include "TextBox.hpp"
 #include "ToyQueries.hpp"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -57,14 +59,14 @@ void deliverFirstResize(QPlainTextEdit& box) {
     }
 }
 
-// The place in the design where the whole window fits on the screen, or the
-// nearest place where it does.
-QPoint placeOnScreen(const QRect& frame, const QRect& available) {
-    const auto fit = [](int start, int length, int first, int room) {
-        return length >= room ? first : std::clamp(start, first, first + room - length);
-    };
-    return {fit(frame.x(), frame.width(), available.x(), available.width()),
-            fit(frame.y(), frame.height(), available.y(), available.height())};
+// Screen readers announce the window as a window by its name; a plain QWidget
+// would be read as a nameless pane of the application.
+QAccessibleInterface* windowAccessibility(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") && object->isWidgetType()) {
+        // Qt's accessibility cache owns the interface and deletes it with the window.
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
 }
 
 void setUpTextBox(QPlainTextEdit& box) {
@@ -83,7 +85,13 @@ TForm1::TForm1(QWidget* parent)
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs) {
+    static const bool windowAccessibilityInstalled = [] {
+        QAccessible::installFactory(windowAccessibility);
+        return true;
+    }();
+    Q_UNUSED(windowAccessibilityInstalled);
     scale_ = logicalDpiY() / designDpi;
+    pixelStep_ = wholeDevicePixelStep(devicePixelRatioF());
     buildControls();
     connectHandlers();
     runGuarded([this] { FormCreate(); });
@@ -94,7 +102,8 @@ std::array<QWidget*, 7> TForm1::controlsInTabOrder() const {
 }
 
 int TForm1::scaled(int designPixels) const {
-    return qRound(designPixels * scale_);
+    const int pixels = qRound(designPixels * scale_);
+    return pixelStep_ * qRound(double(pixels) / pixelStep_);
 }
 
 void TForm1::buildControls() {

@@ -66,6 +66,7 @@ private:
 
     Dialogs& dialogs_;
     double scale_ = 1.0;
+    int pixelStep_ = 1;
 };
 
 // The main window, set once it is created.

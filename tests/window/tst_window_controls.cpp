@@ -1,8 +1,11 @@
+#include "ScreenFit.hpp"
 #include "WindowDriver.hpp"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -117,32 +120,108 @@ private Q_SLOTS:
         }
     }
 
-    void everyControlHasAnAccessibleName() {
+    // What a screen reader reads: the prompt as its text, the blank entry after
+    // what choosing it does, and every control's content beside its name.
+    void screenReaderReadsWhatTheWindowShows() {
         WindowDriver driver;
         TForm1& form = driver.form();
-        QCOMPARE(form.Edit1->accessibleName(), QStringLiteral("Preschool number or file name"));
-        QCOMPARE(form.ListBox1->accessibleName(), QStringLiteral("Choices"));
-        QCOMPARE(form.Memo1->accessibleName(),
-                 QStringLiteral("Register of preschools and their toys"));
-        QCOMPARE(form.Memo2->accessibleName(), QStringLiteral("Answers to the toy questions"));
-        for (QPushButton* button : {form.Button1, form.Button2, form.Button3}) {
-            QVERIFY(!button->text().isEmpty());
-            QVERIFY(!button->accessibleDescription().isEmpty());
-        }
-        // The entry field and the list say what they hold in each mode.
-        driver.click(form.Button1);
-        QCOMPARE(form.Edit1->accessibleName(), QStringLiteral("Preschool number"));
-        QCOMPARE(form.ListBox1->accessibleName(), QStringLiteral("Toys"));
-        driver.type(QStringLiteral("1"));
-        driver.enter();
-        driver.pick(Row::blank);
-        driver.click(form.Button2);
-        QCOMPARE(form.Edit1->accessibleName(), QStringLiteral("File name"));
-        QCOMPARE(form.ListBox1->accessibleName(), QStringLiteral("File operations"));
+        const auto name = [](QObject* object) {
+            return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(&form), QStringLiteral("Preschool toys"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(name(form.Label1), QStringLiteral("Select mode"));
+        QCOMPARE(name(form.Button1), QStringLiteral("Add"));
 
-        WindowDriver showing;
-        showing.click(showing.form().Button3);
-        QCOMPARE(showing.form().ListBox1->accessibleName(), QStringLiteral("Toy questions"));
+        driver.click(form.Button1);
+        QCOMPARE(name(form.Label1), QStringLiteral("Enter preschool numbers"));
+        driver.type(QStringLiteral("4"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.Edit1)->text(QAccessible::Value),
+                 QStringLiteral("4"));
+        driver.enter();
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.Memo1)->textInterface()->text(0, 12),
+                 QStringLiteral("Preschool-4:"));
+        QCOMPARE(form.ListBox1->item(Row::blank)->text(), QString());
+    }
+
+    // Each mode names its blank entry after what choosing it does. (Without a
+    // screen reader running, Qt does not refresh the list's accessible entries
+    // when it is refilled, so each mode is entered in a window of its own.)
+    void blankEntryIsNamedForItsMode_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("blankName");
+        QTest::newRow("Add") << QStringLiteral("Button1") << QStringLiteral("Back to the menu");
+        QTest::newRow("File") << QStringLiteral("Button2") << QStringLiteral("No operation");
+        QTest::newRow("Show") << QStringLiteral("Button3") << QStringLiteral("Back to the menu");
+    }
+
+    void blankEntryIsNamedForItsMode() {
+        QFETCH(QString, button);
+        QFETCH(QString, blankName);
+        WindowDriver driver;
+        driver.click(driver.form().findChild<QPushButton*>(button));
+        QAccessibleInterface* const list =
+            QAccessible::queryAccessibleInterface(driver.form().ListBox1);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), blankName);
+        QCOMPARE(driver.form().ListBox1->item(Row::blank)->text(), QString());
+    }
+
+    // A list filled anew shows its blank first entry, whatever it showed before.
+    void refilledListStartsAtItsFirstEntry() {
+        const QTemporaryDir folder;
+        WindowDriver driver;
+        TForm1& form = driver.form();
+        driver.click(form.Button2);
+        driver.type(folder.filePath(QStringLiteral("toys.txt")));
+        driver.enter();
+        driver.pick(Row::save); // the list shows row 1 when the window returns to the menu
+        QCOMPARE(driver.shownControls().first(), QStringLiteral("Button1"));
+        driver.click(form.Button3);
+        ChoiceListBox& list = *form.ListBox1;
+        QCOMPARE(list.selectedIndex(), -1);
+        QCOMPARE(list.indexAt(list.viewport()->rect().center()).row(), 0);
+    }
+
+    void windowIsPlacedOnTheScreen_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect design(549, 125, 275, 366);
+        QTest::newRow("fits where designed")
+            << design << QRect(0, 0, 1280, 1024) << design.topLeft();
+        QTest::newRow("twice the size on 1280 x 1024")
+            << QRect(1098, 250, 550, 732) << QRect(0, 0, 1280, 1024) << QPoint(730, 250);
+        QTest::newRow("twice the size on 1024 x 768")
+            << QRect(1098, 250, 550, 732) << QRect(0, 0, 1024, 768) << QPoint(474, 36);
+        QTest::newRow("below a panel")
+            << QRect(10, 0, 275, 366) << QRect(0, 30, 1024, 738) << QPoint(10, 30);
+        QTest::newRow("larger than the screen")
+            << QRect(549, 125, 2000, 2000) << QRect(0, 0, 1280, 1024) << QPoint(0, 0);
+    }
+
+    void windowIsPlacedOnTheScreen() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        QCOMPARE(placeOnScreen(frame, available), place);
+    }
+
+    void edgesStayOnWholeDevicePixels_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("step");
+        QTest::newRow("1") << qreal(1) << 1;
+        QTest::newRow("1.25") << qreal(1.25) << 4;
+        QTest::newRow("1.5") << qreal(1.5) << 2;
+        QTest::newRow("1.75") << qreal(1.75) << 4;
+        QTest::newRow("2") << qreal(2) << 1;
+        QTest::newRow("1.1, no small step") << qreal(1.1) << 1;
+    }
+
+    void edgesStayOnWholeDevicePixels() {
+        QFETCH(qreal, ratio);
+        QFETCH(int, step);
+        QCOMPARE(wholeDevicePixelStep(ratio), step);
     }
 
     // The real error box: modal, an error icon, the program's title, the message with its full
