@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   desktop-file-utils appstream
   clang libclang-rt-14-dev llvm
+  xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
   "$@"
 )
 

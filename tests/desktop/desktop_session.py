@@ -1,0 +1,119 @@
+"""A private X desktop for driving the real program: an X server (Xvfb), a
+D-Bus session bus with the accessibility bus behind it, and a light window
+manager (openbox). Input goes through the X server (xdotool, XTest); what a
+screen reader would read comes through AT-SPI."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout=10.0, what="the condition"):
+    """Polls condition() until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Timeout(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+class DesktopSession:
+    """Starts Xvfb, a session bus and openbox; stop() ends them and everything
+    they started (the accessibility bus and registry included)."""
+
+    def __init__(self, width=1280, height=1024):
+        self.width = width
+        self.height = height
+        self.groups = []
+        self.folder = tempfile.mkdtemp(prefix="toys-desktop-")
+        self.env = {}
+
+    def start(self):
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home)
+        read_fd, write_fd = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_fd,), env=os.environ)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as display_pipe:
+            display = display_pipe.readline().strip()
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=runtime, HOME=home)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, env=self.env)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        self._spawn(["openbox", "--sm-disable"], env=self.env)
+        wait_until(self._window_manager_runs, what="openbox")
+        # The accessibility client library reads these when it is first loaded.
+        os.environ.update({key: self.env[key] for key in
+                           ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+        return self
+
+    def _spawn(self, command, **options):
+        process = subprocess.Popen(command, start_new_session=True,
+                                   stderr=subprocess.DEVNULL, **options)
+        self.groups.append(process)
+        return process
+
+    def _window_manager_runs(self):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                capture_output=True, text=True)
+        return "window id" in result.stdout
+
+    def stop(self):
+        """Ends the window manager, the bus with the services it started, and X."""
+        for signal_number in (signal.SIGTERM, signal.SIGKILL):
+            for process in reversed(self.groups):
+                try:
+                    os.killpg(process.pid, signal_number)
+                except ProcessLookupError:
+                    pass
+            for process in self.groups:
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+            try:
+                wait_until(lambda: not self.leftover_processes(), timeout=5,
+                           what="the session's processes to end")
+                break
+            except Timeout:
+                continue
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def leftover_processes(self):
+        """Processes still alive (not zombies) in any group this session started."""
+        groups = {process.pid for process in self.groups}
+        alive = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            state, group = fields[0], int(fields[2])
+            if group in groups and state != "Z":
+                alive.append(int(entry))
+        return alive
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.env, check=True,
+                              capture_output=True, text=True).stdout

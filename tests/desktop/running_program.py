@@ -1,0 +1,164 @@
+"""The real Project1 in a desktop session, seen as a screen reader sees it."""
+
+import os
+import subprocess
+
+from desktop_session import wait_until
+
+# Imported only once the session's bus is in the environment (see DesktopSession.start).
+import pyatspi
+from gi.repository import Atspi, GLib
+
+
+def _named_child(parent, name, role=None):
+    for index in range(parent.childCount):
+        child = parent.getChildAtIndex(index)
+        if child is not None and child.name == name and (role is None or child.getRole() == role):
+            return child
+    return None
+
+
+class RunningProgram:
+    """Starts the program, finds its window through AT-SPI and reads its controls."""
+
+    def __init__(self, session, program, folder):
+        self.session = session
+        env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        self.process = subprocess.Popen([program], cwd=folder, env=env,
+                                        stderr=subprocess.PIPE)
+        self.window_id = wait_until(self._x_window, what="the window on the X server")
+        self.app = wait_until(self._application, what="the program on the accessibility bus")
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+        self.window = wait_until(lambda: _named_child(self.app, "Preschool toys"),
+                                 what="the window's accessible")
+        wait_until(lambda: self.focused() is not None, what="the keyboard focus in the window")
+
+    def _x_window(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                 str(self.process.pid), "--name", "^Form1$"],
+                                env=self.session.env, capture_output=True, text=True)
+        return result.stdout.split()[0] if result.stdout.split() else None
+
+    def _application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except GLib.Error:
+                continue
+        return None
+
+    def close(self):
+        """Closes the window as a user does (Alt+F4 through the window manager) and
+        returns the program's exit code and what it wrote to its error output."""
+        if self.process.poll() is None:
+            self.session.xdotool("windowactivate", "--sync", self.window_id)
+            self.session.xdotool("key", "--clearmodifiers", "alt+F4")
+        try:
+            _, errors = self.process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            _, errors = self.process.communicate()
+        return self.process.returncode, errors.decode(errors="replace")
+
+    # What a screen reader reads.
+
+    def control(self, name):
+        """The window's control by accessible name (a button by its text, the
+        prompt by what it says, the boxes and field by their names)."""
+        return _named_child(self.window, name)
+
+    def controls(self):
+        return [self.window.getChildAtIndex(i) for i in range(self.window.childCount)]
+
+    def prompt(self):
+        labels = [c for c in self.controls() if c.getRole() == pyatspi.ROLE_LABEL]
+        return labels[0].name if labels else None
+
+    @staticmethod
+    def is_showing(accessible):
+        return accessible.getState().contains(pyatspi.STATE_SHOWING)
+
+    def showing(self):
+        """Names of the shown controls besides the prompt, in the window's order."""
+        return [c.name for c in self.controls()
+                if c.getRole() != pyatspi.ROLE_LABEL and self.is_showing(c)]
+
+    def focused(self):
+        for control in self.controls():
+            if control.getState().contains(pyatspi.STATE_FOCUSED):
+                return control.name
+        return None
+
+    @staticmethod
+    def text_of(accessible):
+        text = accessible.queryText()
+        return text.getText(0, text.characterCount)
+
+    def register(self):
+        return self.text_of(self.control("Register of preschools and their toys"))
+
+    def answers(self):
+        return self.text_of(self.control("Answers to the toy questions"))
+
+    def choice_list(self):
+        return [c for c in self.controls() if c.getRole() == pyatspi.ROLE_LIST][0]
+
+    def entries(self):
+        """The choice list's entries as a screen reader names them."""
+        entries = self.choice_list()
+        return [entries.getChildAtIndex(i).name for i in range(entries.childCount)]
+
+    def message_box(self):
+        """(title, text) of an open message box of the program, or None."""
+        for index in range(self.app.childCount):
+            child = self.app.getChildAtIndex(index)
+            if child is None or child.getRole() not in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                continue
+            texts = [child.getChildAtIndex(i).name for i in range(child.childCount)
+                     if child.getChildAtIndex(i).getRole() == pyatspi.ROLE_LABEL]
+            return child.name, [t for t in texts if t]
+        return None
+
+    def centre_of(self, accessible):
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    # Input through the X server, as a user gives it.
+
+    def keys(self, *keys):
+        for key in keys:
+            self.session.xdotool("key", "--clearmodifiers", key)
+            self.settle()
+
+    def type(self, text):
+        self.session.xdotool("type", "--delay", "20", text)
+        self.settle()
+
+    def click_at(self, point, repeat=1):
+        x, y = point
+        # (mousemove --sync would wait for ever when the pointer is already there)
+        self.session.xdotool("mousemove", str(x), str(y), "click", "--repeat", str(repeat),
+                             "--delay", "60", "1")
+        self.settle()
+
+    def click(self, name):
+        self.click_at(self.centre_of(self.control(name)))
+
+    def settle(self):
+        """Lets the program handle what was sent: a round trip through its event loop."""
+        wait_until(lambda: self.app.childCount >= 0, what="the program to answer")
+        pump_events(0.15)
+
+
+def pump_events(seconds):
+    """Runs the accessibility client's event loop for a while, so events are delivered."""
+    import time
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""The real Project1 on an X server, driven through the X server and read
+through AT-SPI: what the offscreen tests cannot see (where the focus goes,
+which control gets a key's release after a message box, what a screen reader
+reads). Usage: test_desktop.py PATH_TO_PROJECT1 [unittest arguments]"""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_session import DesktopSession, wait_until  # noqa: E402
+
+PROGRAM = None
+SESSION = None
+
+MENU = ["Add", "File", "Show"]
+REGISTER = "Register of preschools and their toys"
+ANSWERS = "Answers to the toy questions"
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        from running_program import RunningProgram
+        self.folder = tempfile.TemporaryDirectory(prefix="toys-files-")
+        self.program = RunningProgram(SESSION, PROGRAM, self.folder.name)
+
+    def tearDown(self):
+        exit_code, errors = self.program.close()
+        self.folder.cleanup()
+        self.assertEqual(exit_code, 0, errors)
+        self.assertNotIn("ERROR: AddressSanitizer", errors)
+        self.assertNotIn("runtime error:", errors)
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def wait_for_prompt(self, prompt):
+        wait_until(lambda: self.program.prompt() == prompt, what=f"the prompt {prompt!r}")
+
+    def wait_for_message_box(self):
+        return wait_until(self.program.message_box, what="a message box")
+
+    def add_record_by_keyboard(self, number, toy_downs):
+        """Add, the number, Enter, then Down toy_downs times and Enter, then the blank entry."""
+        p = self.program
+        p.keys("Return")  # Add has the focus in the menu
+        self.wait_for_prompt("Enter preschool numbers")
+        p.type(number)
+        p.keys("Return")
+        self.wait_for_prompt("Select toys")
+        p.keys(*["Down"] * toy_downs, "Return", "Home", "Return")
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+
+    # The Enter that closes an error box is not a keystroke in the entry field
+    # that comes back behind it: the user can correct the name. The keyboard
+    # alone does it all: Enter clicks the focused button, the arrow keys move
+    # through the list and Enter chooses.
+    def test_enter_that_closes_an_error_box_leaves_the_name_to_correct(self):
+        p = self.program
+        self.add_record_by_keyboard("3", 1)
+        self.assertEqual(p.register(), "Preschool-3: kubiky \n")
+        p.keys("Tab", "Return")  # File
+        self.wait_for_prompt("Enter file name")
+        p.type("nosuch/r.txt")
+        p.keys("Return")
+        self.wait_for_prompt("Select operation")
+        p.keys("Down")  # to "save to file": looking, not saving
+        self.assertIsNone(p.message_box())
+        p.keys("Return")
+        _, texts = self.wait_for_message_box()
+        self.assertEqual(texts, ["Cannot create file nosuch/r.txt."])
+        p.keys("Return")
+        wait_until(lambda: p.message_box() is None, what="the error box to close")
+        p.settle()
+        self.assertEqual(p.prompt(), "Enter file name")
+        self.assertEqual(p.showing(), ["File name"])
+        self.assertEqual(p.focused(), "File name")
+
+        p.keys("ctrl+a")
+        p.type(self.path("r.txt"))
+        p.keys("Return")
+        self.wait_for_prompt("Select operation")
+        p.keys("Return")  # the list still shows "save to file"
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        with open(self.path("r.txt"), "rb") as saved:
+            self.assertEqual(saved.read(), b"Preschool-3: kubiky \r\n")
+
+    # Once a step hides the focused control, typed keys reach a shown control,
+    # never the hidden register or answer box. The mouse does the steps.
+    def test_no_hidden_control_keeps_the_focus(self):
+        p = self.program
+        p.click("Add")
+        self.wait_for_prompt("Enter preschool numbers")
+        p.type("7")
+        p.keys("Return")
+        self.wait_for_prompt("Select toys")
+        p.keys("Down", "Return")  # kubiky
+        entry_in_view = p.centre_of(p.choice_list())
+        p.click_at(p.centre_of(p.control(REGISTER)))
+        self.assertEqual(p.focused(), REGISTER)
+        p.keys("ctrl+Home", "End")
+        p.type(" typed")
+        self.assertEqual(p.register(), "Preschool-7: kubiky typed\n")
+        p.keys("BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+        p.click_at(entry_in_view)  # "kubiky" again: already there, nothing added
+        p.keys("Home")
+        p.click_at(entry_in_view)  # the blank entry
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        self.assertEqual(p.focused(), "Add")
+        p.type("12")
+        p.keys("ctrl+a", "Delete", "BackSpace")
+        self.assertEqual(p.register(), "Preschool-7: kubiky \n")
+
+        p.click("Show")
+        self.wait_for_prompt("Select function")
+        p.click_at(p.centre_of(p.control(ANSWERS)))
+        self.assertEqual(p.focused(), ANSWERS)
+        p.click_at(entry_in_view)  # the blank entry
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        self.assertEqual(p.focused(), "Add")
+        p.type("typed")
+        self.assertEqual(p.answers(), "")
+
+    # The second click of a double click lands on what the first brought up
+    # under the pointer, and must not act there.
+    def test_double_click_does_not_fall_through(self):
+        p = self.program
+        add = p.centre_of(p.control("Add"))
+        show = p.centre_of(p.control("Show"))
+        p.click("Add")
+        self.wait_for_prompt("Enter preschool numbers")
+        p.type("5")
+        p.keys("Return")
+        self.wait_for_prompt("Select toys")
+        p.click_at(add, repeat=2)  # the blank entry shows where "Add" will appear
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        p.settle()
+        self.assertEqual(p.showing(), MENU)
+        self.assertEqual(p.register(), "Preschool-5: \n")
+
+        p.click_at(show, repeat=2)  # the list appears where "Show" was
+        self.wait_for_prompt("Select function")
+        p.settle()
+        self.assertEqual(p.showing(), ["Toy questions", ANSWERS])
+        self.assertEqual(p.answers(), "")
+        # Two clicks of their own, further apart than a double click (Qt's
+        # interval is 400 ms), act twice.
+        p.click_at(add)
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        time.sleep(0.8)
+        p.click_at(add)
+        self.wait_for_prompt("Enter preschool numbers")
+
+    # Enter or keypad Enter on a focused button clicks it, and its release does
+    # not reach the entry field the button brings up.
+    def test_enter_on_a_focused_button_clicks_it(self):
+        p = self.program
+        self.assertEqual(p.focused(), "Add")
+        p.keys("Return")
+        self.wait_for_prompt("Enter preschool numbers")
+        p.settle()
+        self.assertEqual(p.prompt(), "Enter preschool numbers")
+        self.assertEqual(p.focused(), "Preschool number")
+        p.type("9")
+        p.keys("KP_Enter")
+        self.wait_for_prompt("Select toys")
+        self.assertEqual(p.register(), "Preschool-9:\n")
+        p.keys("Home", "KP_Enter")
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        p.keys("Tab", "KP_Enter")
+        self.wait_for_prompt("Enter file name")
+        p.settle()
+        self.assertEqual(p.prompt(), "Enter file name")
+
+    # A screen reader hears the prompt and its changes, the window's name, what
+    # the blank entry does in each mode, and what the field and boxes hold.
+    def test_screen_reader_reads_what_the_window_shows(self):
+        import pyatspi
+        from running_program import pump_events
+        p = self.program
+        self.assertEqual(p.window.getRole(), pyatspi.ROLE_FRAME)
+        self.assertEqual(p.window.name, "Preschool toys")
+        title = p.session.xdotool("getwindowname", p.window_id).strip()
+        self.assertEqual(title, "Form1")
+        self.assertEqual(p.prompt(), "Select mode")
+
+        names = []
+        listener = lambda event: names.append(event.source.name)  # noqa: E731
+        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
+        try:
+            p.keys("Return")
+            self.wait_for_prompt("Enter preschool numbers")
+            pump_events(0.5)
+        finally:
+            pyatspi.Registry.deregisterEventListener(listener,
+                                                     "object:property-change:accessible-name")
+        self.assertIn("Enter preschool numbers", names)
+        self.assertEqual(p.entries()[0], "Back to the menu")
+        self.assertEqual(p.entries()[1:3], ["kubiky", "konstructor"])
+        p.type("4")
+        self.assertEqual(p.text_of(p.control("Preschool number")), "4")
+        p.keys("Return")
+        self.wait_for_prompt("Select toys")
+        self.assertEqual(p.register(), "Preschool-4:\n")
+        p.keys("Home", "Return")
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        p.keys("Tab", "Return")
+        self.wait_for_prompt("Enter file name")
+        self.assertEqual(p.entries()[0], "No operation")
+        p.keys("Escape")
+
+
+def main():
+    global PROGRAM, SESSION
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PROGRAM = os.path.abspath(sys.argv[1])
+    SESSION = DesktopSession().start()
+    try:
+        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], exit=False, verbosity=2).result
+    finally:
+        SESSION.stop()
+    leftovers = SESSION.leftover_processes()
+    if leftovers:
+        print(f"processes left behind: {leftovers}", file=sys.stderr)
+        sys.exit(1)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
