@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev strace
   desktop-file-utils appstream
   clang libclang-rt-14-dev llvm
   xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi

@@ -1,0 +1,564 @@
+// A save killed at each of its system calls in turn.
+//
+// record_save_child (save_child.cpp) loads the new register, stops itself and,
+// once continued, saves it over the target. The test attaches strace to the
+// stopped child, so strace sees the save's system calls and nothing of the
+// process start-up or Qt's set-up before it, which make hundreds that vary
+// between builds (the sanitizer build makes more). A first run only traces,
+// counting the calls of a whole save, M. Then for every N from 1 to M + 1 the
+// test runs the save again and has strace kill it on entering call N: calls 1
+// to N - 1 have had their effect, call N has not (the kernel does not carry out
+// a call once a fatal signal is pending). N = M + 1 is the child's exit_group,
+// after the whole save. After each kill the target and its folder are checked
+// and what was found is listed.
+//
+// strace counts injections per system call, not overall: inject=all:when=N
+// kills at the first call to be the N-th of its own kind, which for most N is
+// no call of the save at all. So the N-th call is named to strace by its kind
+// and its number among calls of that kind: inject=write:signal=KILL:when=1.
+// Each kill run's own trace must match the first run's up to call N, which
+// shows that the kill fell where it was meant to.
+//
+// What a kill cannot show: a killed process leaves the kernel's page cache
+// behind, so the file's data and the rename are seen whole whether or not they
+// reached the disk. The save's fdatasync of the new file and fsync of the
+// folder matter only when the machine loses power; that is not tested here.
+#include "RecordFile.hpp"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// Exit statuses of record_save_child, and of a child that could not start it.
+constexpr int childSaved = 0;
+constexpr int childSaveFailed = 1;
+constexpr int cannotBecomeNobody = 125;
+constexpr int cannotStart = 127;
+
+QByteArray registerBytes(int lines, const char* toys) {
+    QByteArray bytes;
+    for (int line = 1; line <= lines; ++line) {
+        bytes += "Preschool-" + QByteArray::number(line) + ": " + toys + "\r\n";
+    }
+    return bytes;
+}
+
+// Both registers differ on every line, and the old one is the longer file, so
+// that a mixture of the two or an old tail behind new bytes cannot pass as either.
+const QByteArray oldRegister = registerBytes(3500, "kukly lego myachi kubiki ");
+const QByteArray newRegister = registerBytes(3000, "lego mashinki \xD0\xBC\xD1\x8F\xD1\x87 ");
+
+// A process that is killed and reaped should the test end before it does.
+class Child {
+public:
+    explicit Child(pid_t pid)
+        : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // Waits for the process to end and returns its waitpid() status.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A flock of the given kind (LOCK_SH or LOCK_EX, or none for 0) on a file, as
+// another program would hold it.
+class HeldLock {
+public:
+    HeldLock(const QString& name, int kind)
+        : fd_(kind == 0 ? -1 : ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC))
+        , held_(kind == 0 || (fd_ >= 0 && ::flock(fd_, kind | LOCK_NB) == 0)) {}
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    [[nodiscard]] bool isHeld() const { return held_; }
+
+private:
+    int fd_;
+    bool held_;
+};
+
+struct SpawnOptions {
+    bool asNobody = false; // the user nobody, for whom permissions count even when the test is root
+    int stderrFd = -1;     // where the program's stderr goes, if not the test's
+};
+
+// Starts args[0] (looked up in PATH) as a child process of this one.
+pid_t spawn(const std::vector<std::string>& args, const SpawnOptions& options) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    // Only async-signal-safe calls from here on.
+    if (options.asNobody &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+        ::_exit(cannotBecomeNobody);
+    }
+    // Dies with the test rather than staying stopped; set after setuid(), which clears it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+        ::_exit(cannotStart);
+    }
+    if (options.stderrFd >= 0 && ::dup2(options.stderrFd, STDERR_FILENO) < 0) {
+        ::_exit(cannotStart);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(cannotStart);
+}
+
+std::string describeStatus(int status) {
+    if (WIFEXITED(status)) {
+        return "exited with " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "status " + std::to_string(status);
+}
+
+// The system calls in an strace -f log, by name, in order. Signal and exit
+// lines are no calls, nor is the second half of a call that another thread's
+// line interrupted ("<... write resumed>").
+std::vector<std::string> callsInLog(const QString& logName, std::vector<std::string>& pids) {
+    QFile log(logName);
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    std::vector<std::string> calls;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const qsizetype pidEnd = line.indexOf(' ');
+        if (pidEnd <= 0) {
+            continue;
+        }
+        const QByteArray rest = line.mid(pidEnd).trimmed();
+        const qsizetype nameEnd = rest.indexOf('(');
+        if (rest.startsWith("---") || rest.startsWith("+++") || rest.startsWith("<...") ||
+            nameEnd <= 0) {
+            continue;
+        }
+        calls.push_back(rest.left(nameEnd).toStdString());
+        const std::string pid = line.left(pidEnd).toStdString();
+        if (std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+            pids.push_back(pid);
+        }
+    }
+    return calls;
+}
+
+struct Scenario {
+    const char* name;
+    const char* title;
+    bool oldFile;        // the target exists before the save
+    int heldLock;        // a flock another process holds on it, or 0
+    bool readOnlyFolder; // the target's folder may not be written
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* os) {
+    *os << scenario.name;
+}
+
+bool saves(const Scenario& scenario) {
+    return scenario.heldLock == 0 && !scenario.readOnlyFolder;
+}
+
+enum class Content { Absent, Old, New, Other };
+
+const char* describe(Content content) {
+    switch (content) {
+    case Content::Absent:
+        return "absent";
+    case Content::Old:
+        return "the old register";
+    case Content::New:
+        return "the new register";
+    case Content::Other:
+        break;
+    }
+    return "other bytes";
+}
+
+void PrintTo(Content content, std::ostream* os) {
+    *os << describe(content);
+}
+
+Content contentOf(const QString& name) {
+    QFile file(name);
+    if (!file.exists()) {
+        return Content::Absent;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Content::Other;
+    }
+    const QByteArray bytes = file.readAll();
+    return bytes == oldRegister ? Content::Old
+                                : (bytes == newRegister ? Content::New : Content::Other);
+}
+
+// What a file holds, in words, with the size of anything but the two registers.
+QString whatIsIn(const QString& name) {
+    const Content content = contentOf(name);
+    QString text = QString::fromLatin1(describe(content));
+    if (content == Content::Other) {
+        text += QStringLiteral(", %1 bytes").arg(QFileInfo(name).size());
+    }
+    return text;
+}
+
+// The text the program's own load gives, or why it failed.
+QString loaded(const QString& name) {
+    try {
+        return loadRecordFile(name);
+    } catch (const std::exception& error) {
+        return QStringLiteral("(load failed: ") + QString::fromStdString(error.what()) + u')';
+    }
+}
+
+// What a kill left behind.
+struct Outcome {
+    Content target = Content::Absent;
+    QString targetHolds;
+    QStringList beside; // every other entry in the target's folder, with what it holds
+    [[nodiscard]] std::string kind() const {
+        return "target: " + targetHolds.toStdString() +
+               "; beside it: " + (beside.isEmpty() ? "nothing" : beside.join(u", ").toStdString());
+    }
+    // The kind without the temporary files' random names.
+    [[nodiscard]] std::string group() const {
+        std::string key = targetHolds.toStdString();
+        for (const QString& entry : beside) {
+            key += '|' + entry.section(u' ', 1).toStdString();
+        }
+        return key;
+    }
+};
+
+class SaveKill : public testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // The user nobody must reach the files below when the child runs as nobody.
+        ASSERT_TRUE(
+            QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
+        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
+        ASSERT_NO_FATAL_FAILURE(writeFile(oldCopy_, oldRegister));
+        ASSERT_TRUE(
+            QFile::setPermissions(source_, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        // strace -o writes the log as the user who saves; an existing file it may open.
+        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, nobody), 0);
+        }
+    }
+
+    void TearDown() override {
+        // Let QTemporaryDir remove everything.
+        QFile::setPermissions(folder_, writableFolder);
+    }
+
+    static void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // The folder as the scenario has it before a save: the old register or
+    // nothing, and no file left from an earlier run. The folder and the old
+    // file belong to owner, the user who saves, so that in a read-only folder
+    // only the folder's permissions refuse the save.
+    void prepareFolder(const Scenario& scenario, uid_t owner) {
+        ASSERT_TRUE(QFile::setPermissions(folder_, writableFolder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder_).constData(), owner, gid_t(-1)), 0);
+        QDir folder(folder_);
+        for (const QString& entry : folderEntries()) {
+            ASSERT_TRUE(folder.remove(entry)) << entry.toStdString();
+        }
+        if (scenario.oldFile) {
+            ASSERT_NO_FATAL_FAILURE(writeFile(target_, oldRegister));
+            ASSERT_EQ(::chown(QFile::encodeName(target_).constData(), owner, gid_t(-1)), 0);
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(target_).constData(), &status), 0);
+            oldInode_ = status.st_ino;
+        }
+        if (scenario.readOnlyFolder) {
+            ASSERT_TRUE(
+                QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+        }
+    }
+
+    [[nodiscard]] QStringList folderEntries() const {
+        return QDir(folder_).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    [[nodiscard]] Outcome outcome() const {
+        Outcome found;
+        found.target = contentOf(target_);
+        found.targetHolds = whatIsIn(target_);
+        for (const QString& entry : folderEntries()) {
+            if (entry != targetName) {
+                found.beside.push_back(entry + QStringLiteral(" (") +
+                                       whatIsIn(folder_ + u'/' + entry) + u')');
+            }
+        }
+        return found;
+    }
+
+    [[nodiscard]] bool targetIsOldInode() const {
+        struct stat status {};
+        return ::stat(QFile::encodeName(target_).constData(), &status) == 0 &&
+               status.st_ino == oldInode_;
+    }
+
+    struct Run {
+        int status = 0;                 // the save child's, from waitpid()
+        std::vector<std::string> calls; // what strace saw it call
+        std::vector<std::string> pids;  // the processes and threads that made the calls
+    };
+
+    // Starts the save, lets strace attach where the child stopped itself and
+    // continues it. An empty injection only traces.
+    void runSave(const std::string& injection, bool asNobody, Run& run) {
+        Child child(spawn({SAVE_CHILD, source_.toStdString(), target_.toStdString()},
+                          SpawnOptions{asNobody, -1}));
+        ASSERT_GT(child.pid(), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child.pid(), &status, WUNTRACED), child.pid());
+        ASSERT_TRUE(WIFSTOPPED(status))
+            << "the save child did not stop but " << describeStatus(status)
+            << (WIFEXITED(status) && WEXITSTATUS(status) == cannotBecomeNobody
+                    ? " (cannot become the user nobody)"
+                    : "");
+
+        int errors[2];
+        ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+        std::vector<std::string> args = {"strace", "-f", "-o", log_.toStdString()};
+        if (!injection.empty()) {
+            args.insert(args.end(), {"-e", injection});
+        }
+        args.insert(args.end(), {"-p", std::to_string(child.pid())});
+        // strace runs as the same user as the save, which lets it trace without
+        // CAP_SYS_PTRACE (often missing for root in containers).
+        Child strace(spawn(args, SpawnOptions{asNobody, errors[1]}));
+        ::close(errors[1]);
+        ASSERT_GT(strace.pid(), 0);
+
+        // strace tells on stderr when it has attached; only then may the save go on.
+        const std::string attached = "Process " + std::to_string(child.pid()) + " attached";
+        std::string messages;
+        char buffer[512];
+        while (messages.find(attached) == std::string::npos) {
+            const ssize_t count = ::read(errors[0], buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            messages.append(buffer, std::size_t(count));
+        }
+        ::close(errors[0]);
+        ASSERT_NE(messages.find(attached), std::string::npos)
+            << (messages.empty() ? "strace did not start (scripts/install-deps.sh installs it)"
+                                 : "strace did not attach: " + messages);
+        ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
+        const int straceStatus = strace.wait();
+        run.status = child.wait();
+        ASSERT_TRUE(WIFEXITED(straceStatus) || WIFSIGNALED(straceStatus));
+        run.calls = callsInLog(log_, run.pids);
+    }
+
+    static constexpr QFileDevice::Permissions writableFolder =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadOther | QFileDevice::ExeOther;
+    static inline const QString targetName = QStringLiteral("x.txt");
+
+    QTemporaryDir dir_;
+    const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
+    const QString oldCopy_ = dir_.filePath(QStringLiteral("old.txt"));
+    const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
+    const QString folder_ = dir_.filePath(QStringLiteral("folder"));
+    const QString target_ = folder_ + u'/' + targetName;
+    ino_t oldInode_ = 0;
+};
+
+// Lists, for each stretch of N that left the same kind of thing, the calls the
+// kill fell on and what was found after it.
+void listOutcomes(const Scenario& scenario, const std::vector<std::string>& calls,
+                  const std::vector<Outcome>& outcomes) {
+    std::ostringstream list;
+    list << scenario.title << ": " << calls.size() - 1 << " system calls, killed on entering call N"
+         << " for N = 1.." << calls.size() << "\n";
+    std::size_t first = 0;
+    while (first < outcomes.size()) {
+        std::size_t last = first;
+        while (last + 1 < outcomes.size() &&
+               outcomes[last + 1].group() == outcomes[first].group()) {
+            ++last;
+        }
+        list << "  N " << first + 1 << ".." << last + 1 << ", killed on:";
+        for (std::size_t n = first; n <= last; ++n) {
+            list << ' ' << calls[n];
+        }
+        list << "\n      " << outcomes[first].kind();
+        for (std::size_t n = first + 1; n <= last; ++n) {
+            if (outcomes[n].kind() != outcomes[first].kind()) {
+                list << "\n      (N = " << n + 1 << ": "
+                     << outcomes[n].beside.join(u", ").toStdString() << ")";
+            }
+        }
+        list << "\n";
+        first = last + 1;
+    }
+    std::cout << list.str() << std::flush;
+}
+
+TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
+    const Scenario& scenario = GetParam();
+    // Permissions do not hold back root: a child that must be refused by them runs as nobody.
+    const bool asNobody = scenario.readOnlyFolder && ::geteuid() == 0;
+    const uid_t owner = asNobody ? nobody : ::geteuid();
+    const QString newText = loadRecordFile(source_);
+    const QString oldText = loadRecordFile(oldCopy_);
+    const Content before = scenario.oldFile ? Content::Old : Content::Absent;
+    const Content after = saves(scenario) ? Content::New : before;
+
+    // The whole save, only traced.
+    Run whole;
+    ASSERT_NO_FATAL_FAILURE(prepareFolder(scenario, owner));
+    {
+        const HeldLock lock(target_, scenario.heldLock);
+        ASSERT_TRUE(lock.isHeld());
+        ASSERT_NO_FATAL_FAILURE(runSave(std::string(), asNobody, whole));
+    }
+    const int expectedExit = saves(scenario) ? childSaved : childSaveFailed;
+    ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == expectedExit)
+        << "the save " << describeStatus(whole.status) << ", not with " << expectedExit
+        << " (0: saved, 1: the save threw)";
+    ASSERT_EQ(contentOf(target_), after);
+    // One thread makes every call, so strace's count for it is the save's count.
+    ASSERT_EQ(whole.pids.size(), 1u);
+    ASSERT_GE(whole.calls.size(), 2u);
+    ASSERT_EQ(whole.calls.back(), "exit_group");
+
+    std::vector<Outcome> outcomes;
+    for (std::size_t n = 1; n <= whole.calls.size(); ++n) {
+        const std::string& call = whole.calls[n - 1];
+        const auto sameKind = std::count(whole.calls.begin(), whole.calls.begin() + long(n), call);
+        const std::string injection =
+            "inject=" + call + ":signal=KILL:when=" + std::to_string(sameKind);
+        SCOPED_TRACE(testing::Message() << "N = " << n << " (" << call << "), " << injection);
+
+        Run run;
+        ASSERT_NO_FATAL_FAILURE(prepareFolder(scenario, owner));
+        {
+            const HeldLock lock(target_, scenario.heldLock);
+            ASSERT_TRUE(lock.isHeld());
+            ASSERT_NO_FATAL_FAILURE(runSave(injection, asNobody, run));
+        }
+        ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL)
+            << describeStatus(run.status);
+        ASSERT_EQ(run.calls,
+                  std::vector<std::string>(whole.calls.begin(), whole.calls.begin() + long(n)))
+            << "the save did not take the same way as the traced one, or was killed elsewhere";
+
+        const Outcome found = outcome();
+        outcomes.push_back(found);
+        EXPECT_TRUE(found.target == before || found.target == after) << found.kind();
+        EXPECT_LE(found.beside.size(), 1) << found.kind();
+        if (found.target == Content::Old) {
+            EXPECT_EQ(loaded(target_), oldText);
+        } else if (found.target == Content::New) {
+            EXPECT_EQ(loaded(target_), newText);
+        }
+        if (!saves(scenario)) {
+            EXPECT_TRUE(targetIsOldInode()) << "the old file was replaced";
+            EXPECT_TRUE(found.beside.isEmpty()) << found.kind();
+        } else {
+            // Whatever the kill left does not stand in the way of the next save.
+            QFile::setPermissions(folder_, writableFolder);
+            EXPECT_NO_THROW(saveRecordFile(target_, newText));
+            EXPECT_EQ(contentOf(target_), Content::New);
+        }
+    }
+
+    // The target changes at one call at most, and only to what the whole save leaves.
+    const auto changes = std::adjacent_find(outcomes.begin(), outcomes.end(),
+                                            [](const Outcome& earlier, const Outcome& later) {
+                                                return earlier.target != later.target;
+                                            });
+    if (changes != outcomes.end()) {
+        EXPECT_TRUE(std::all_of(changes + 1, outcomes.end(),
+                                [&](const Outcome& o) { return o.target == after; }));
+    }
+    EXPECT_EQ(outcomes.front().target, before);
+    EXPECT_EQ(outcomes.back().target, after);
+    listOutcomes(scenario, whole.calls, outcomes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, SaveKill,
+    testing::Values(Scenario{"OverOldRegister", "Save over the old register", true, 0, false},
+                    Scenario{"ToNewName", "Save to a name that did not exist", false, 0, false},
+                    Scenario{"SharedLockHeld", "Save while another process holds LOCK_SH", true,
+                             LOCK_SH, false},
+                    Scenario{"ExclusiveLockHeld", "Save while another process holds LOCK_EX", true,
+                             LOCK_EX, false},
+                    Scenario{"ReadOnlyFolder", "Save into a read-only folder", true, 0, true}),
+    [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+} // namespace
