@@ -30,7 +30,13 @@ sanitizer_env=(
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 )
 
-scripts/install-deps.sh
+# The package also needs file(1): CPack's dpkg-shlibdeps step tells
+# executables from other files with it.
+extra_packages=()
+if [[ $command == package ]]; then
+  extra_packages=(file)
+fi
+scripts/install-deps.sh "${extra_packages[@]}"
 
 build_main() {
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -75,9 +81,6 @@ case "$command" in
     exec "$build_dir/bench/toys_bench" "${@:2}"
     ;;
   package)
-    # CPack finds the package's dependencies with dpkg-shlibdeps, after
-    # telling executables from other files with file(1).
-    scripts/install-deps.sh file
     cmake -S . -B "$package_dir" -DCMAKE_BUILD_TYPE=Release -DTOYS_BUILD_TESTS=OFF \
       -DTOYS_BUILD_BENCH=OFF >/dev/null
     cmake --build "$package_dir" --parallel "$jobs"
