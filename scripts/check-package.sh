@@ -59,7 +59,7 @@ if [[ -z ${MIRROR:-} ]]; then
   MIRROR=${MIRROR:-http://deb.debian.org/debian/}
 fi
 
-# Nothing is mounted under the work folder outside run_in's namespaces, so
+# Nothing is mounted under the work folder outside chroot_command's namespaces, so
 # removing it never reaches into the machine's /dev or /proc.
 remove_tree() {
   if [[ -e $1 ]]; then
