@@ -6,6 +6,8 @@
 #                      then the same tests under AddressSanitizer and
 #                      UndefinedBehaviorSanitizer, then short fuzz runs
 #   ./build.sh bench   build and run the benchmarks (headless)
+#   ./build.sh package build the Debian package (a release build, stripped)
+#                      into build-deb/ and say where the .deb is
 #   ./build.sh fuzz [SECONDS [TARGET ...]]
 #                      fuzz each target for longer (default 300 s, all targets)
 set -euo pipefail
@@ -15,6 +17,7 @@ command=${1:-run}
 build_dir=${BUILD_DIR:-build}
 sanitize_dir=$build_dir-sanitize
 fuzz_dir=$build_dir-fuzz
+package_dir=$build_dir-deb
 jobs=$(nproc)
 
 # Any sanitizer report fails the program that made it: ASan and LSan stop at
@@ -27,7 +30,13 @@ sanitizer_env=(
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 )
 
-scripts/install-deps.sh
+# The package also needs file(1): CPack's dpkg-shlibdeps step tells
+# executables from other files with it.
+extra_packages=()
+if [[ $command == package ]]; then
+  extra_packages=(file)
+fi
+scripts/install-deps.sh "${extra_packages[@]}"
 
 build_main() {
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -71,6 +80,21 @@ case "$command" in
     build_main
     exec "$build_dir/bench/toys_bench" "${@:2}"
     ;;
+  package)
+    cmake -S . -B "$package_dir" -DCMAKE_BUILD_TYPE=Release -DTOYS_BUILD_TESTS=OFF \
+      -DTOYS_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$package_dir" --parallel "$jobs"
+    rm -f "$package_dir"/*.deb
+    (cd "$package_dir" && cpack -G DEB)
+    debs=("$package_dir"/*.deb)
+    if ((${#debs[@]} != 1)) || [[ ! -f ${debs[0]} ]]; then
+      echo "$0: expected one .deb in $package_dir/, found: ${debs[*]}" >&2
+      exit 1
+    fi
+    deb=$(realpath "${debs[0]}")
+    echo "Package: $deb"
+    echo "Install it with: sudo apt-get install $deb   (as root: without sudo)"
+    ;;
   fuzz)
     seconds=${2:-300}
     targets=("${@:3}")
@@ -85,7 +109,7 @@ case "$command" in
       -R "$selected"
     ;;
   *)
-    echo "usage: $0 [run|test|bench|fuzz [SECONDS [TARGET ...]]]" >&2
+    echo "usage: $0 [run|test|bench|package|fuzz [SECONDS [TARGET ...]]]" >&2
     exit 2
     ;;
 esac

@@ -24,11 +24,26 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
+# Root installs directly. Anyone else needs sudo; where it is missing or
+# refused, one line says what to run as root instead.
 as_root=()
 if ((EUID != 0)); then
+  as_root_hint="as root, run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "$0: packages are missing and sudo is not installed; $as_root_hint" >&2
+    exit 1
+  fi
+  # Asks for the password once; fails for a user who may not use sudo, and
+  # without a terminal to ask on.
+  if ! sudo -v; then
+    echo "$0: sudo was refused; $as_root_hint" >&2
+    exit 1
+  fi
   as_root=(sudo)
 fi
 
 echo "Installing missing packages: ${missing[*]}"
+# sudo clears the environment, so the front end is set on apt-get's side.
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
