@@ -24,6 +24,13 @@ class RunningProgram:
     def __init__(self, session, program, folder):
         self.session = session
         env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        # Under AddressSanitizer: libxkbcommon-x11 (not the program) passes strndup a
+        # string that ends at its length rather than at a NUL, which strict string
+        # checks take for an overflow. Every other check stays on.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] = ":".join(
+                option for option in env["ASAN_OPTIONS"].split(":")
+                if not option.startswith("strict_string_checks"))
         self.process = subprocess.Popen([program], cwd=folder, env=env,
                                         stderr=subprocess.PIPE)
         self.window_id = wait_until(self._x_window, what="the window on the X server")
