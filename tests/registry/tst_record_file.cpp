@@ -1,5 +1,6 @@
 #include "ByteText.hpp"
 #include "Errors.hpp"
+#include "HeldLock.hpp"
 #include "QtPrinters.hpp"
 #include "RecordFile.hpp"
 
@@ -35,30 +36,9 @@ template <typename Action> QString errorOf(Action&& action) {
     return noError;
 }
 
-// Holds a flock of its own on a file, as another program would.
-class HeldLock {
-public:
-    HeldLock(const QString& name, int kind)
-        : fd_(::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC))
-        , locked_(fd_ >= 0 && ::flock(fd_, kind | LOCK_NB) == 0) {}
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    ~HeldLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    [[nodiscard]] bool isLocked() const { return locked_; }
-
-private:
-    int fd_;
-    bool locked_;
-};
-
 bool canLockExclusively(const QString& name) {
     const HeldLock lock(name, LOCK_EX);
-    return lock.isLocked();
+    return lock.isHeld();
 }
 
 // Kills the test program should a call block (a FIFO opened without O_NONBLOCK waits forever).
@@ -479,7 +459,7 @@ TEST_F(RecordFileTest, ExclusiveLockKeepsLoadAndSaveOff) {
     writeFile(name, QByteArray("ball\r\n"));
     {
         const HeldLock lock(name, LOCK_EX);
-        ASSERT_TRUE(lock.isLocked());
+        ASSERT_TRUE(lock.isHeld());
         EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
                   QStringLiteral("Cannot open file ") + name);
         EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
@@ -495,7 +475,7 @@ TEST_F(RecordFileTest, SharedLockLetsLoadInButNotSave) {
     const QString name = path(QStringLiteral("x.txt"));
     writeFile(name, QByteArray("ball\r\n"));
     const HeldLock lock(name, LOCK_SH);
-    ASSERT_TRUE(lock.isLocked());
+    ASSERT_TRUE(lock.isHeld());
     EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
     EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
               QStringLiteral("Cannot create file ") + name);

@@ -23,6 +23,7 @@
 // behind, so the file's data and the rename are seen whole whether or not they
 // reached the disk. The save's fdatasync of the new file and fsync of the
 // folder matter only when the machine loses power; that is not tested here.
+#include "HeldLock.hpp"
 #include "RecordFile.hpp"
 
 #include <QByteArray>
@@ -100,28 +101,6 @@ public:
 
 private:
     pid_t pid_;
-};
-
-// A flock of the given kind (LOCK_SH or LOCK_EX, or none for 0) on a file, as
-// another program would hold it.
-class HeldLock {
-public:
-    HeldLock(const QString& name, int kind)
-        : fd_(kind == 0 ? -1 : ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC))
-        , held_(kind == 0 || (fd_ >= 0 && ::flock(fd_, kind | LOCK_NB) == 0)) {}
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    ~HeldLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    [[nodiscard]] bool isHeld() const { return held_; }
-
-private:
-    int fd_;
-    bool held_;
 };
 
 struct SpawnOptions {
