@@ -53,7 +53,7 @@ build_sanitize() {
 # built. The first argument is how long ctest fuzzes each target, in seconds.
 build_fuzz() {
   cmake -S . -B "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTOYS_BUILD_FUZZ=ON -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_BENCH=OFF \
+    -DTOYS_BUILD_FUZZ=ON -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_BENCH=OFF -DTOYS_BUILD_TOOLS=OFF \
     -DTOYS_FUZZ_SECONDS="$1" >/dev/null
   cmake --build "$fuzz_dir" --target fuzz_targets --parallel "$jobs"
 }
@@ -81,7 +81,7 @@ case "$command" in
     exec "$build_dir/bench/toys_bench" "${@:2}"
     ;;
   package)
-    cmake -S . -B "$package_dir" -DCMAKE_BUILD_TYPE=Release -DTOYS_BUILD_TESTS=OFF \
+    cmake -S . -B "$package_dir" -DCMAKE_BUILD_TYPE=Release -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_TOOLS=OFF \
       -DTOYS_BUILD_BENCH=OFF >/dev/null
     cmake --build "$package_dir" --parallel "$jobs"
     rm -f "$package_dir"/*.deb

@@ -1,8 +1,7 @@
 #include "BenchSupport.hpp"
 
 #include "ChoiceListBox.hpp"
-#include "FixedLists.hpp"
-#include "ProgramState.hpp"
+#include "registry/FixedLists.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,13 +61,12 @@ struct WindowLayout {
 
 const WindowLayout& windowLayout() {
     static const WindowLayout layout = [] {
-        RecordingDialogs dialogs;
-        const TForm1 form(dialogs);
-        return WindowLayout{form.geometry(),          form.font(),
-                            form.Label1->geometry(),  form.Button1->geometry(),
-                            form.Button2->geometry(), form.Button3->geometry(),
-                            form.Edit1->geometry(),   form.ListBox1->geometry(),
-                            form.Memo1->geometry(),   form.Memo2->geometry()};
+        WindowDriver driver;
+        return WindowLayout{driver.form().geometry(),     driver.form().font(),
+                            driver.Label1()->geometry(),  driver.Button1()->geometry(),
+                            driver.Button2()->geometry(), driver.Button3()->geometry(),
+                            driver.Edit1()->geometry(),   driver.ListBox1()->geometry(),
+                            driver.Memo1()->geometry(),   driver.Memo2()->geometry()};
     }();
     return layout;
 }
@@ -199,81 +197,6 @@ void showAndPaint(QWidget& window) {
     window.removeEventFilter(&watcher);
 }
 
-WindowSession::WindowSession() {
-    // Every session starts like a fresh program.
-    WorkMode = modeAdd;
-    RecordFileName.clear();
-    form_ = std::make_unique<TForm1>(dialogs_);
-    showAndPaint(*form_);
-    form_->activateWindow();
-    settle();
-}
-
-WindowSession::~WindowSession() {
-    form_.reset();
-    settle();
-}
-
-void WindowSession::click(QWidget* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void WindowSession::type(const QString& text) {
-    // Record numbers and file names here are plain ASCII.
-    QTest::keyClicks(form_->Edit1, text);
-}
-
-void WindowSession::enter() {
-    QTest::keyClick(form_->Edit1, Qt::Key_Return);
-}
-
-void WindowSession::pick(int row) {
-    ChoiceListBox& list = *form_->ListBox1;
-    QListWidgetItem* const entry = list.item(row);
-    if (entry == nullptr) {
-        throw std::runtime_error("no such entry in the choice list");
-    }
-    list.scrollToItem(entry);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list.visualItemRect(entry).center());
-}
-
-void WindowSession::select(int row) {
-    ChoiceListBox& list = *form_->ListBox1;
-    if (row < 0 || row >= list.count()) {
-        throw std::runtime_error("no such entry in the choice list");
-    }
-    list.scrollToItem(list.item(row));
-    list.setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-}
-
-void WindowSession::raiseChoice() {
-    Q_EMIT form_->ListBox1->chosenByUser();
-}
-
-void WindowSession::raiseEnter() {
-    Q_EMIT form_->Edit1->keyReleased(VK_RETURN, 0);
-}
-
-void WindowSession::enterFileName(const QString& name) {
-    click(form_->Button2);
-    type(name);
-    enter();
-}
-
-void WindowSession::setRecords(const QString& text) {
-    form_->Memo1->setPlainText(text);
-}
-
-QString WindowSession::messages() const {
-    QString all;
-    for (const RecordingDialogs::Shown& box : dialogs_.shown) {
-        all += box.kind + QStringLiteral(": ") + box.title + QStringLiteral(": ") + box.text;
-        all += QLatin1Char('\n');
-    }
-    return all;
-}
-
 std::unique_ptr<QPlainTextEdit> makeBareBox() {
     const WindowLayout& layout = windowLayout();
     auto box = std::make_unique<QPlainTextEdit>();
@@ -310,11 +233,6 @@ std::unique_ptr<QWidget> makeBareWindow() {
         hidden->hide();
     }
     return window;
-}
-
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 } // namespace bench

@@ -11,8 +11,7 @@
 #include "BenchSupport.hpp"
 #include "BoxLines.hpp"
 #include "ChoiceListBox.hpp"
-#include "ProgramState.hpp"
-#include "RecordEntry.hpp"
+#include "registry/RecordEntry.hpp"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -79,7 +78,7 @@ private:
     long start_;
 };
 
-bool failIfMessages(benchmark::State& state, const WindowSession& session) {
+bool failIfMessages(benchmark::State& state, const WindowDriver& session) {
     const QString messages = session.messages();
     if (messages.isEmpty()) {
         return false;
@@ -95,7 +94,7 @@ qsizetype lineCount(QPlainTextEdit& box) {
 void load(benchmark::State& state) {
     const qsizetype lines = state.range(0);
     const QString files[2] = {recordFile(lines, heldSeed), recordFile(lines, otherSeed)};
-    WindowSession session;
+    WindowDriver session;
     session.setRecords(registerText(lines, otherSeed));
     std::size_t next = 0;
     PostedEvents events;
@@ -112,7 +111,7 @@ void load(benchmark::State& state) {
     faults.report(state);
     events.run();
     events.report(state);
-    if (!failIfMessages(state, session) && lineCount(*session.form().Memo1) != lines) {
+    if (!failIfMessages(state, session) && lineCount(*session.Memo1()) != lines) {
         state.SkipWithError("the record box does not hold the loaded register");
     }
 }
@@ -135,7 +134,7 @@ void loadFloor(benchmark::State& state) {
 void save(benchmark::State& state) {
     const qsizetype lines = state.range(0);
     const QString target = filePath(QStringLiteral("saved-%1.txt").arg(lines));
-    WindowSession session;
+    WindowDriver session;
     session.setRecords(registerText(lines, heldSeed));
     PostedEvents events;
     const PageFaults faults;
@@ -177,10 +176,10 @@ void saveFloor(benchmark::State& state) {
 
 void query(benchmark::State& state, int row) {
     const qsizetype lines = state.range(0);
-    WindowSession session;
+    WindowDriver session;
     session.setRecords(registerText(lines, heldSeed));
-    session.click(session.form().Button3);
-    QPlainTextEdit& results = *session.form().Memo2;
+    session.click(session.Button3());
+    QPlainTextEdit& results = *session.Memo2();
     benchmark::IterationCount asked = 0;
     PostedEvents events;
     const PageFaults faults;
@@ -234,8 +233,7 @@ QString firstNumber(QPlainTextEdit& box) {
 
 void reopenFirst(benchmark::State& state) {
     const qsizetype lines = state.range(0);
-    WindowSession session;
-    TForm1& form = session.form();
+    WindowDriver session;
     session.setRecords(registerText(lines, heldSeed));
     QString number;
     PostedEvents events;
@@ -243,11 +241,11 @@ void reopenFirst(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         events.run();
-        if (form.ListBox1->isVisible()) {
+        if (session.ListBox1()->isVisible()) {
             session.pick(Row::blank); // back to the menu
         }
-        session.click(form.Button1);
-        number = firstNumber(*form.Memo1);
+        session.click(session.Button1());
+        number = firstNumber(*session.Memo1());
         session.type(number);
         state.ResumeTiming();
         session.raiseEnter();
@@ -258,7 +256,7 @@ void reopenFirst(benchmark::State& state) {
     if (failIfMessages(state, session)) {
         return;
     }
-    BoxLines records(*form.Memo1);
+    BoxLines records(*session.Memo1());
     if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(number))) {
         state.SkipWithError("the first record was not moved to the end");
     }
@@ -266,11 +264,10 @@ void reopenFirst(benchmark::State& state) {
 
 void toyPick(benchmark::State& state) {
     const qsizetype lines = state.range(0);
-    WindowSession session;
-    TForm1& form = session.form();
+    WindowDriver session;
     session.setRecords(registerText(lines, heldSeed));
     const QString number = QString::number(lines + 1);
-    session.click(form.Button1);
+    session.click(session.Button1());
     session.type(number);
     session.enter();
     settle();
@@ -282,7 +279,7 @@ void toyPick(benchmark::State& state) {
         events.run();
         if (toy > Row::lastToy) {
             // Every toy is in the record now: it starts again from its header.
-            BoxLines records(*form.Memo1);
+            BoxLines records(*session.Memo1());
             records.replace(records.count() - 1, header);
             settle();
             toy = Row::firstToy;
@@ -297,7 +294,7 @@ void toyPick(benchmark::State& state) {
     if (failIfMessages(state, session)) {
         return;
     }
-    BoxLines records(*form.Memo1);
+    BoxLines records(*session.Memo1());
     const QString open = records.line(records.count() - 1);
     if (records.count() != lines + 1 || !open.startsWith(header) || open.size() <= header.size()) {
         state.SkipWithError("the toys did not go into the open record");
@@ -311,8 +308,6 @@ void windowCreate(benchmark::State& state) {
         state.PauseTiming();
         form.reset();
         settle();
-        WorkMode = modeAdd;
-        RecordFileName.clear();
         state.ResumeTiming();
         form = std::make_unique<TForm1>(dialogs);
         showAndPaint(*form);

@@ -12,19 +12,18 @@ namespace bench {
 namespace {
 
 int probeProgram(const QString& fileName) {
-    WindowSession session;
-    TForm1& form = session.form();
+    WindowDriver session;
     session.enterFileName(fileName);
     session.pick(Row::load);
     settle();
-    session.click(form.Button3);
+    session.click(session.Button3());
     for (const int row : {Row::fullList, Row::presentInAll, Row::presentInNone}) {
         session.pick(row);
         settle();
     }
     QTextStream out(stdout);
-    out << "record lines: " << BoxLines(*form.Memo1).count() << '\n';
-    const BoxLines results(*form.Memo2);
+    out << "record lines: " << BoxLines(*session.Memo1()).count() << '\n';
+    const BoxLines results(*session.Memo2());
     for (qsizetype line = 0; line < results.count(); ++line) {
         out << results.line(line) << '\n';
     }

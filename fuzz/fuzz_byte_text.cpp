@@ -1,9 +1,9 @@
 // Bytes of a record file to text and back: nothing may be lost, and the text
 // must never hold a character the text document takes for a block break.
 
-#include "ByteText.hpp"
-#include "ByteTextCore.hpp"
 #include "FuzzCheck.hpp"
+#include "registry/ByteText.hpp"
+#include "registry/ByteTextCore.hpp"
 
 #include <QByteArray>
 #include <QString>

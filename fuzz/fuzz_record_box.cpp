@@ -3,7 +3,7 @@
 // the file with its line breaks made CR LF and nothing else changed.
 
 #include "FuzzCheck.hpp"
-#include "RecordFile.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QApplication>
 #include <QByteArray>

@@ -2,9 +2,9 @@
 // had, the saved file ends every line in CR LF, keeps every other byte in
 // order, and loads to the same record box text.
 
-#include "ByteText.hpp"
 #include "FuzzCheck.hpp"
-#include "RecordFile.hpp"
+#include "registry/ByteText.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QList>

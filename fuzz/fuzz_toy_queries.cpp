@@ -2,11 +2,11 @@
 // reference: for each toy of the catalogue, whether some line, every line or
 // no line holds its name.
 
-#include "ByteText.hpp"
-#include "FixedLists.hpp"
 #include "FuzzCheck.hpp"
-#include "TextLines.hpp"
-#include "ToyQueries.hpp"
+#include "registry/ByteText.hpp"
+#include "registry/FixedLists.hpp"
+#include "registry/TextLines.hpp"
+#include "registry/ToyQueries.hpp"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "BoxLines.hpp"
 
-#include "UnitSearch.hpp"
+#include "registry/UnitSearch.hpp"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

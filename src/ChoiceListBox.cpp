@@ -1,6 +1,6 @@
 #include "ChoiceListBox.hpp"
 
-#include "Errors.hpp"
+#include "registry/Errors.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

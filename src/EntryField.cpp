@@ -3,41 +3,13 @@
 #include <QKeyEvent>
 #include <limits>
 
-quint16 virtualKeyOf(int qtKey) noexcept {
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    default:
-        break;
-    }
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
-        return static_cast<quint16>(qtKey);
-    }
-    return 0;
+namespace {
+
+quint16 keyCodeOf(int qtKey) {
+    return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter ? VK_RETURN : 0;
 }
 
-TShiftState shiftStateOf(Qt::KeyboardModifiers modifiers) noexcept {
-    TShiftState state = 0;
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        state |= static_cast<TShiftState>(ShiftKey::Shift);
-    }
-    if (modifiers.testFlag(Qt::AltModifier)) {
-        state |= static_cast<TShiftState>(ShiftKey::Alt);
-    }
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        state |= static_cast<TShiftState>(ShiftKey::Ctrl);
-    }
-    return state;
-}
+} // namespace
 
 EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent) {
@@ -57,7 +29,7 @@ void EntryField::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat() || !keysPressedHere_.remove(event->key())) {
         return;
     }
-    Q_EMIT keyReleased(virtualKeyOf(event->key()), shiftStateOf(event->modifiers()));
+    Q_EMIT keyReleased(keyCodeOf(event->key()), event->modifiers());
 }
 
 void EntryField::focusOutEvent(QFocusEvent* event) {

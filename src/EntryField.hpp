@@ -3,16 +3,8 @@
 #include <QLineEdit>
 #include <QSet>
 
-// Modifier keys held during a key event.
-enum class ShiftKey : unsigned char { Shift = 1, Alt = 2, Ctrl = 4 };
-using TShiftState = unsigned char;
-
+// The key code that Enter, main or keypad, is reported with; other keys are 0.
 inline constexpr quint16 VK_RETURN = 13;
-
-// Virtual-key code of a Qt key: Enter is 13, letters and digits their upper-case
-// ASCII code, a few editing keys their usual codes, anything else 0.
-[[nodiscard]] quint16 virtualKeyOf(int qtKey) noexcept;
-[[nodiscard]] TShiftState shiftStateOf(Qt::KeyboardModifiers modifiers) noexcept;
 
 // A line edit that reports the release of every key that was pressed in it: a
 // release whose press went elsewhere (the Enter that closed a message box, or
@@ -26,7 +18,8 @@ public:
     explicit EntryField(QWidget* parent = nullptr);
 
 Q_SIGNALS:
-    void keyReleased(quint16 key, TShiftState shift);
+    // key is VK_RETURN for Enter and 0 for any other key; shift holds the modifiers.
+    void keyReleased(quint16 key, Qt::KeyboardModifiers shift);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,3 +1,4 @@
+#include "Dialogs.hpp"
 #include "Unit1.hpp"
 
 #include <QApplication>
@@ -8,8 +9,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QApplication application(argc, argv);
-    TForm1 form;
-    Form1 = &form;
-    form.show();
+    MessageBoxDialogs dialogs;
+    TForm1 Form1(dialogs);
+    Form1.show();
     return QApplication::exec();
 }

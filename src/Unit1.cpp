@@ -4,14 +4,13 @@
 #include "ChoiceListBox.hpp"
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
-#include "Errors.hpp"
-#include "FixedLists.hpp"
-#include "ProgramState.hpp"
-#include "RecordEntry.hpp"
-#include "RecordFile.hpp"
 #include "ScreenFit.hpp"
 #include "TextBox.hpp"
-#include "ToyQueries.hpp"
+#include "registry/Errors.hpp"
+#include "registry/FixedLists.hpp"
+#include "registry/RecordEntry.hpp"
+#include "registry/RecordFile.hpp"
+#include "registry/ToyQueries.hpp"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -37,11 +36,6 @@ constexpr QSize formFrameSize{8, 31};
 // What a screen reader reads for each mode's blank entry, after what choosing it does.
 const QString backToMenu = QStringLiteral("Back to the menu");
 const QString noOperation = QStringLiteral("No operation");
-
-MessageBoxDialogs& realDialogs() {
-    static MessageBoxDialogs dialogs;
-    return dialogs;
-}
 
 // A text box lays its whole document out again, making a text layout for every
 // block, on its first resize event, which Qt holds back until the box is first
@@ -78,9 +72,6 @@ void setUpTextBox(QPlainTextEdit& box) {
 }
 
 } // namespace
-
-TForm1::TForm1(QWidget* parent)
-    : TForm1(realDialogs(), parent) {}
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
@@ -177,9 +168,10 @@ void TForm1::connectHandlers() {
             [this] { runGuarded([this] { Button2Click(); }); });
     connect(Button3, &QPushButton::clicked, this,
             [this] { runGuarded([this] { Button3Click(); }); });
-    connect(Edit1, &EntryField::keyReleased, this, [this](quint16 key, TShiftState shift) {
-        runGuarded([this, key, shift] { Edit1KeyUp(key, shift); });
-    });
+    connect(Edit1, &EntryField::keyReleased, this,
+            [this](quint16 key, Qt::KeyboardModifiers shift) {
+                runGuarded([this, key, shift] { Edit1KeyUp(key, shift); });
+            });
     connect(ListBox1, &ChoiceListBox::chosenByUser, this,
             [this] { runGuarded([this] { ListBox1Click(); }); });
 }
@@ -289,7 +281,8 @@ void TForm1::Button3Click() {
     showOnly({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
 }
 
-void TForm1::Edit1KeyUp(quint16 Key, TShiftState /*Shift: any modifiers act as plain Enter*/) {
+void TForm1::Edit1KeyUp(quint16 Key,
+                        Qt::KeyboardModifiers /*Shift: any modifiers act as plain Enter*/) {
     if (Key != VK_RETURN) {
         return;
     }

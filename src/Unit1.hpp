@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 
 class ChoiceListBox;
 class Dialogs;
@@ -18,12 +19,18 @@ class TForm1 final : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows real message boxes.
-    explicit TForm1(QWidget* parent = nullptr);
     // Shows its message boxes through the given dialogs, which must outlive the window.
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // The controls, owned by the window.
+private:
+    // The modes the mode buttons choose.
+    enum TWorkMode : std::uint8_t {
+        modeAdd = 0,
+        modeFile = 1,
+        modeShow = 2,
+    };
+
+    // The controls, owned by the window; each control's objectName is its name here.
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
@@ -38,10 +45,9 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    void Edit1KeyUp(quint16 Key, TShiftState Shift);
+    void Edit1KeyUp(quint16 Key, Qt::KeyboardModifiers Shift);
     void ListBox1Click();
 
-private:
     void buildControls();
     void connectHandlers();
     [[nodiscard]] int scaled(int designPixels) const;
@@ -65,9 +71,9 @@ private:
     void showFileNameEntry();
 
     Dialogs& dialogs_;
+    // The mode the mode buttons chose last, and the file name confirmed last in File mode.
+    TWorkMode WorkMode = modeAdd;
+    QString RecordFileName;
     double scale_ = 1.0;
     int pixelStep_ = 1;
 };
-
-// The main window, set once it is created.
-inline TForm1* Form1 = nullptr;

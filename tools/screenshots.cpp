@@ -1,32 +1,12 @@
 // Drives the real window through a few steps and saves a picture of each:
 //   toys_screenshots <folder>
-#include "ChoiceListBox.hpp"
-#include "Dialogs.hpp"
-#include "Unit1.hpp"
+#include "WindowDriver.hpp"
 
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
 #include <cstdio>
 
 namespace {
-
-void pick(ChoiceListBox& list, int row) {
-    list.scrollToItem(list.item(row));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(list.item(row)).center());
-}
-
-void addRecord(TForm1& form, const QString& number, std::initializer_list<int> toys) {
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QTest::keyClicks(form.Edit1, number);
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
-    for (const int toy : toys) {
-        pick(*form.ListBox1, toy);
-    }
-}
 
 bool save(TForm1& form, const QDir& folder, const QString& name) {
     QApplication::processEvents();
@@ -47,29 +27,24 @@ int main(int argc, char* argv[]) {
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         return 1;
     }
-    RecordingDialogs dialogs;
-    TForm1 form(dialogs);
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        return 1;
-    }
-    bool saved = save(form, folder, QStringLiteral("menu.png"));
+    WindowDriver driver;
+    bool saved = save(driver.form(), folder, QStringLiteral("menu.png"));
 
-    addRecord(form, QStringLiteral("3"), {3, 5, 0});
-    addRecord(form, QStringLiteral("7"), {1, 2, 7, 0});
-    addRecord(form, QStringLiteral("12"), {3, 5});
-    saved = save(form, folder, QStringLiteral("add.png")) && saved;
-    pick(*form.ListBox1, 0);
+    driver.addRecord(QStringLiteral("3"), {Row::kukly, Row::lego, Row::blank});
+    driver.addRecord(QStringLiteral("7"),
+                     {Row::kubiky, Row::konstructor, Row::velosiped, Row::blank});
+    driver.addRecord(QStringLiteral("12"), {Row::kukly, Row::lego});
+    saved = save(driver.form(), folder, QStringLiteral("add.png")) && saved;
+    driver.pick(Row::blank);
 
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
-    for (const int question : {1, 2, 3}) {
-        pick(*form.ListBox1, question);
+    driver.click(driver.Button3());
+    for (const int question : {Row::fullList, Row::presentInAll, Row::presentInNone}) {
+        driver.pick(question);
     }
-    form.Memo2->moveCursor(QTextCursor::Start);
-    saved = save(form, folder, QStringLiteral("show.png")) && saved;
+    driver.Memo2()->moveCursor(QTextCursor::Start);
+    saved = save(driver.form(), folder, QStringLiteral("show.png")) && saved;
     // A box on the way means the pictures do not show what they should.
-    for (const RecordingDialogs::Shown& box : dialogs.shown) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(box.kind), qPrintable(box.text));
-    }
-    return saved && dialogs.shown.empty() ? 0 : 1;
+    const QString messages = driver.messages();
+    std::fputs(qPrintable(messages), stderr);
+    return saved && messages.isEmpty() ? 0 : 1;
 }

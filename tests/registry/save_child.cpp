@@ -3,7 +3,7 @@
 // loads SOURCE with the program's own load, stops itself (SIGSTOP) so that a
 // tracer can attach after all the start-up work, then saves the loaded text to
 // TARGET. Exit status: 0 saved, 1 the save threw, 2 the set-up failed.
-#include "RecordFile.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QString>
 #include <csignal>

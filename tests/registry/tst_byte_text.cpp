@@ -1,5 +1,5 @@
-#include "ByteText.hpp"
 #include "QtPrinters.hpp"
+#include "registry/ByteText.hpp"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "QtPrinters.hpp"
-#include "RecordEntry.hpp"
-#include "TextLines.hpp"
+#include "registry/RecordEntry.hpp"
+#include "registry/TextLines.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "ByteText.hpp"
-#include "Errors.hpp"
 #include "HeldLock.hpp"
 #include "QtPrinters.hpp"
-#include "RecordFile.hpp"
+#include "registry/ByteText.hpp"
+#include "registry/Errors.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QDir>

@@ -24,7 +24,7 @@
 // reached the disk. The save's fdatasync of the new file and fsync of the
 // folder matter only when the machine loses power; that is not tested here.
 #include "HeldLock.hpp"
-#include "RecordFile.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "Errors.hpp"
 #include "QtPrinters.hpp"
-#include "TextLines.hpp"
+#include "registry/Errors.hpp"
+#include "registry/TextLines.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>

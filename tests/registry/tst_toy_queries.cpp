@@ -1,7 +1,7 @@
-#include "Errors.hpp"
 #include "QtPrinters.hpp"
-#include "TextLines.hpp"
-#include "ToyQueries.hpp"
+#include "registry/Errors.hpp"
+#include "registry/TextLines.hpp"
+#include "registry/ToyQueries.hpp"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "UnitSearch.hpp"
+#include "registry/UnitSearch.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

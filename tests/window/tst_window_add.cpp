@@ -18,8 +18,7 @@ class WindowAddTest : public QObject {
 private Q_SLOTS:
     void walkthroughBuildsOneRecord() {
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button1);
+        driver.click(driver.Button1());
         QCOMPARE(driver.prompt(), QStringLiteral("Enter preschool numbers"));
         QCOMPARE(driver.shownControls(), numberEntry);
         QCOMPARE(driver.choices(),
@@ -27,7 +26,7 @@ private Q_SLOTS:
                               QStringLiteral("kukly"), QStringLiteral("mashinky"),
                               QStringLiteral("lego"), QStringLiteral("piramidy"),
                               QStringLiteral("velosiped")}));
-        QCOMPARE(form.ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
 
         driver.type(QStringLiteral("12"));
         driver.enter();
@@ -82,7 +81,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(bool, keypad);
         WindowDriver driver;
-        driver.click(driver.form().Button1);
+        driver.click(driver.Button1());
         driver.type(QStringLiteral("5"));
         driver.enter(Qt::KeyboardModifiers(modifiers), keypad);
         QCOMPARE(driver.prompt(), QStringLiteral("Select toys"));
@@ -91,8 +90,8 @@ private Q_SLOTS:
 
     void otherKeysAndAutoRepeatDoNothing() {
         WindowDriver driver;
-        EntryField& edit = *driver.form().Edit1;
-        driver.click(driver.form().Button1);
+        EntryField& edit = *driver.Edit1();
+        driver.click(driver.Button1());
         driver.type(QStringLiteral("7"));
         QTest::keyClick(&edit, Qt::Key_Escape);
         QTest::keyClick(&edit, Qt::Key_Left);
@@ -124,7 +123,7 @@ private Q_SLOTS:
     void clickOnSelectedEntryActsAgain() {
         WindowDriver driver;
         driver.addRecord(QStringLiteral("4"), {Row::lego});
-        QCOMPARE(driver.form().ListBox1->selectedIndex(), Row::lego);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), Row::lego);
         // The user takes the toy out of the box by hand, then picks it again.
         driver.setRecords(QStringLiteral("Preschool-4:\r\n"));
         driver.pick(Row::lego);
@@ -145,13 +144,12 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button1);
+        driver.click(driver.Button1());
         driver.type(QStringLiteral("8"));
         driver.enter();
         // Focus arriving without the mouse makes row 0 current but chooses nothing.
-        form.ListBox1->setFocus(Qt::TabFocusReason);
-        QCOMPARE(form.ListBox1->selectedIndex(), -1);
+        driver.ListBox1()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
 
         // Passing toys, and the blank entry above the first, records nothing.
         for (const Qt::Key move : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_PageUp,
@@ -161,15 +159,15 @@ private Q_SLOTS:
             QCOMPARE(driver.shownControls(), toySelection);
         }
         // Type-ahead found "kubiky"; the next entry down is "konstructor".
-        QCOMPARE(form.ListBox1->currentRow(), Row::kubiky);
+        QCOMPARE(driver.ListBox1()->currentRow(), Row::kubiky);
         driver.pressKeyInList(Qt::Key_Down);
-        QTest::keyClick(form.ListBox1, Qt::Key(key), modifiers);
+        QTest::keyClick(driver.ListBox1(), Qt::Key(key), modifiers);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-8: konstructor\r\n"));
-        QCOMPARE(form.ListBox1->selectedIndex(), Row::konstructor);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), Row::konstructor);
         QCOMPARE(driver.shownControls(), toySelection);
 
         driver.pressKeyInList(Qt::Key_Home);
-        QTest::keyClick(form.ListBox1, Qt::Key(key), modifiers);
+        QTest::keyClick(driver.ListBox1(), Qt::Key(key), modifiers);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-8: konstructor \r\n"));
         QCOMPARE(driver.shownControls(), menu);
         QVERIFY(driver.dialogs().shown.empty());
@@ -177,24 +175,22 @@ private Q_SLOTS:
 
     void upOnFirstEntryRaisesNothing() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("6"), {});
-        form.ListBox1->setFocus(Qt::TabFocusReason);
+        driver.ListBox1()->setFocus(Qt::TabFocusReason);
         driver.pressKeyInList(Qt::Key_Up);
-        QCOMPARE(form.ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-6:\r\n"));
         QCOMPARE(driver.shownControls(), toySelection);
     }
 
     void focusFromHiddenEntryFieldRaisesNothing() {
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button1);
-        form.Edit1->setFocus();
+        driver.click(driver.Button1());
+        driver.Edit1()->setFocus();
         driver.type(QStringLiteral("9"));
         driver.enter();
         QCOMPARE(driver.records(), QStringLiteral("Preschool-9:\r\n"));
-        QCOMPARE(form.ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.shownControls(), toySelection);
         QVERIFY(driver.dialogs().shown.empty());
     }
@@ -204,7 +200,7 @@ private Q_SLOTS:
         driver.addRecord(QStringLiteral("10"), {Row::kukly});
         // Ctrl+click on the selected entry leaves nothing selected.
         driver.pick(Row::kukly, Qt::ControlModifier);
-        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.dialogs().shown.size(), std::size_t{1});
         const RecordingDialogs::Shown& report = driver.dialogs().shown.front();
         QCOMPARE(report.kind, QStringLiteral("error"));
@@ -219,11 +215,10 @@ private Q_SLOTS:
 
     void lineTypedIntoTheBoxIsTheOpenRecord() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("1"), {Row::kukly});
-        form.Memo1->setFocus();
-        form.Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(form.Memo1, QStringLiteral("Preschool-77: lego"));
+        driver.Memo1()->setFocus();
+        driver.Memo1()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(driver.Memo1(), QStringLiteral("Preschool-77: lego"));
         driver.pick(Row::kubiky);
         QCOMPARE(driver.records(),
                  QStringLiteral("Preschool-1: kukly\r\nPreschool-77: lego kubiky"));
@@ -236,11 +231,10 @@ private Q_SLOTS:
 
     void toyPickedIntoAnEmptiedBoxIsDropped() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("2"), {Row::kukly});
-        form.Memo1->setFocus();
-        QTest::keySequence(form.Memo1, QKeySequence::SelectAll);
-        QTest::keyClick(form.Memo1, Qt::Key_Delete);
+        driver.Memo1()->setFocus();
+        QTest::keySequence(driver.Memo1(), QKeySequence::SelectAll);
+        QTest::keyClick(driver.Memo1(), Qt::Key_Delete);
         QCOMPARE(driver.records(), QString());
         driver.pick(Row::lego);
         QCOMPARE(driver.records(), QString());
@@ -259,11 +253,10 @@ private Q_SLOTS:
 
     void fillingTheListRaisesNothing() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         // Entering Add mode twice refills the list; neither fill is a pick.
         driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
-        driver.click(form.Button1);
-        QCOMPARE(form.ListBox1->selectedIndex(), -1);
+        driver.click(driver.Button1());
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego \r\n\r\n"));
         QVERIFY(driver.dialogs().shown.empty());
     }

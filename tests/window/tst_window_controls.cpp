@@ -19,32 +19,18 @@ private Q_SLOTS:
         TForm1& form = driver.form();
         QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
         QCOMPARE(driver.prompt(), QStringLiteral("Select mode"));
-        QVERIFY(form.Label1->isVisible());
+        QVERIFY(driver.Label1()->isVisible());
         QCOMPARE(driver.shownControls(),
                  QStringList({QStringLiteral("Button1"), QStringLiteral("Button2"),
                               QStringLiteral("Button3")}));
-        QCOMPARE(form.Button1->text(), QStringLiteral("Add"));
-        QCOMPARE(form.Button2->text(), QStringLiteral("File"));
-        QCOMPARE(form.Button3->text(), QStringLiteral("Show"));
+        QCOMPARE(driver.Button1()->text(), QStringLiteral("Add"));
+        QCOMPARE(driver.Button2()->text(), QStringLiteral("File"));
+        QCOMPARE(driver.Button3()->text(), QStringLiteral("Show"));
         // The design texts are cleared before anything is shown.
-        QCOMPARE(form.Edit1->text(), QString());
+        QCOMPARE(driver.Edit1()->text(), QString());
         QCOMPARE(driver.records(), QString());
         QCOMPARE(driver.results(), QString());
-        QCOMPARE(form.ListBox1->count(), 0);
-    }
-
-    void controlsCarryTheirNames() {
-        WindowDriver driver;
-        TForm1& form = driver.form();
-        const std::initializer_list<std::pair<QWidget*, const char*>> controls{
-            {form.Label1, "Label1"},   {form.Button1, "Button1"}, {form.Button2, "Button2"},
-            {form.Button3, "Button3"}, {form.Edit1, "Edit1"},     {form.ListBox1, "ListBox1"},
-            {form.Memo1, "Memo1"},     {form.Memo2, "Memo2"}};
-        for (const auto& [control, name] : controls) {
-            QCOMPARE(control->objectName(), QString::fromLatin1(name));
-            QCOMPARE(form.findChild<QWidget*>(QString::fromLatin1(name)), control);
-        }
-        QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+        QCOMPARE(driver.ListBox1()->count(), 0);
     }
 
     void layoutIsScaledFromTheDesign_data() {
@@ -71,36 +57,34 @@ private Q_SLOTS:
         QCOMPARE(control->geometry(), expected);
     }
 
-    void fontIsAskedForByItsDesignName() {
+    // Text is drawn 13 design pixels high, scaled like the rest of the window.
+    void textIsDrawnAtTheDesignedSize() {
         WindowDriver driver;
-        const QFont font = driver.form().font();
-        QCOMPARE(font.family(), QStringLiteral("MS Sans Serif"));
         const double scale = driver.form().logicalDpiY() / 120.0;
-        QCOMPARE(font.pixelSize(), qRound(13 * scale));
-        // Whatever fontconfig picks instead is a real font of that size.
-        QVERIFY(!QFontInfo(font).family().isEmpty());
+        QCOMPARE(QFontInfo(driver.Label1()->font()).pixelSize(), qRound(13 * scale));
+        QCOMPARE(QFontInfo(driver.Memo1()->font()).pixelSize(), qRound(13 * scale));
     }
 
     void tabOrderFollowsTheDesign() {
         WindowDriver driver;
-        TForm1& form = driver.form();
-        const QList<QWidget*> order{form.Button1,  form.Button2, form.Button3, form.Edit1,
-                                    form.ListBox1, form.Memo1,   form.Memo2};
+        const QList<QWidget*> order{driver.Button1(), driver.Button2(),  driver.Button3(),
+                                    driver.Edit1(),   driver.ListBox1(), driver.Memo1(),
+                                    driver.Memo2()};
         QList<QWidget*> chain;
-        QWidget* widget = form.Button1;
+        QWidget* widget = driver.Button1();
         do {
             if (order.contains(widget)) {
                 chain << widget;
             }
             widget = widget->nextInFocusChain();
-        } while (widget != form.Button1);
+        } while (widget != driver.Button1());
         QCOMPARE(chain, order);
     }
 
     void choiceListShowsExactlyOneEntry() {
         WindowDriver driver;
-        driver.click(driver.form().Button1);
-        ChoiceListBox& list = *driver.form().ListBox1;
+        driver.click(driver.Button1());
+        ChoiceListBox& list = *driver.ListBox1();
         const QRect first = list.visualItemRect(list.item(0));
         QCOMPARE(first.height(), list.viewport()->height());
         QVERIFY(!list.visualItemRect(list.item(1)).intersects(list.viewport()->rect()));
@@ -112,7 +96,7 @@ private Q_SLOTS:
 
     void textBoxesWrapWithoutScrollBars() {
         WindowDriver driver;
-        for (QPlainTextEdit* box : {driver.form().Memo1, driver.form().Memo2}) {
+        for (QPlainTextEdit* box : {driver.Memo1(), driver.Memo2()}) {
             QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
             QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -131,18 +115,19 @@ private Q_SLOTS:
         QCOMPARE(name(&form), QStringLiteral("Preschool toys"));
         QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
         QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
-        QCOMPARE(name(form.Label1), QStringLiteral("Select mode"));
-        QCOMPARE(name(form.Button1), QStringLiteral("Add"));
+        QCOMPARE(name(driver.Label1()), QStringLiteral("Select mode"));
+        QCOMPARE(name(driver.Button1()), QStringLiteral("Add"));
 
-        driver.click(form.Button1);
-        QCOMPARE(name(form.Label1), QStringLiteral("Enter preschool numbers"));
+        driver.click(driver.Button1());
+        QCOMPARE(name(driver.Label1()), QStringLiteral("Enter preschool numbers"));
         driver.type(QStringLiteral("4"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(form.Edit1)->text(QAccessible::Value),
+        QCOMPARE(QAccessible::queryAccessibleInterface(driver.Edit1())->text(QAccessible::Value),
                  QStringLiteral("4"));
         driver.enter();
-        QCOMPARE(QAccessible::queryAccessibleInterface(form.Memo1)->textInterface()->text(0, 12),
-                 QStringLiteral("Preschool-4:"));
-        QCOMPARE(form.ListBox1->item(Row::blank)->text(), QString());
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(driver.Memo1())->textInterface()->text(0, 12),
+            QStringLiteral("Preschool-4:"));
+        QCOMPARE(driver.ListBox1()->item(Row::blank)->text(), QString());
     }
 
     // Each mode names its blank entry after what choosing it does. (Without a
@@ -161,24 +146,22 @@ private Q_SLOTS:
         QFETCH(QString, blankName);
         WindowDriver driver;
         driver.click(driver.form().findChild<QPushButton*>(button));
-        QAccessibleInterface* const list =
-            QAccessible::queryAccessibleInterface(driver.form().ListBox1);
+        QAccessibleInterface* const list = QAccessible::queryAccessibleInterface(driver.ListBox1());
         QCOMPARE(list->child(0)->text(QAccessible::Name), blankName);
-        QCOMPARE(driver.form().ListBox1->item(Row::blank)->text(), QString());
+        QCOMPARE(driver.ListBox1()->item(Row::blank)->text(), QString());
     }
 
     // A list filled anew shows its blank first entry, whatever it showed before.
     void refilledListStartsAtItsFirstEntry() {
         const QTemporaryDir folder;
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button2);
+        driver.click(driver.Button2());
         driver.type(folder.filePath(QStringLiteral("toys.txt")));
         driver.enter();
         driver.pick(Row::save); // the list shows row 1 when the window returns to the menu
         QCOMPARE(driver.shownControls().first(), QStringLiteral("Button1"));
-        driver.click(form.Button3);
-        ChoiceListBox& list = *form.ListBox1;
+        driver.click(driver.Button3());
+        ChoiceListBox& list = *driver.ListBox1();
         QCOMPARE(list.selectedIndex(), -1);
         QCOMPARE(list.indexAt(list.viewport()->rect().center()).row(), 0);
     }
@@ -224,55 +207,66 @@ private Q_SLOTS:
         QCOMPARE(wholeDevicePixelStep(ratio), step);
     }
 
-    // The real error box: modal, an error icon, the program's title, the message with its full
-    // stop.
-    void realErrorBoxShowsTheMessage() {
-        MessageBoxDialogs dialogs;
-        QWidget owner;
-        owner.show();
-        QString title;
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool modal = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            modal = box->isModal();
-            box->accept();
-        });
-        dialogs.showError(&owner, QStringLiteral("Project1"),
-                          QStringLiteral("Stream write error."));
-        QCOMPARE(title, QStringLiteral("Project1"));
-        QCOMPARE(text, QStringLiteral("Stream write error."));
-        QCOMPARE(icon, QMessageBox::Critical);
-        QVERIFY(modal);
+    // The real boxes, as the program shows them. The box is read and closed
+    // inside its own event loop, and checked only once it is closed, so a
+    // failing check fails the test instead of leaving the box open for ever.
+    void realBoxesShowWhatTheySay_data() {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("error report")
+            << true << QStringLiteral("Project1") << QStringLiteral("Stream write error.")
+            << int(QMessageBox::Critical);
+        QTest::newRow("message") << false << QStringLiteral("Preschool")
+                                 << QStringLiteral("Select any operation")
+                                 << int(QMessageBox::NoIcon);
     }
 
-    void realMessageBoxHasNoIconAndOneButton() {
+    void realBoxesShowWhatTheySay() {
+        QFETCH(bool, error);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
         MessageBoxDialogs dialogs;
         QWidget owner;
         owner.show();
-        QMessageBox::Icon icon = QMessageBox::Critical;
-        QList<QAbstractButton*> buttons;
-        QString title;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            icon = box->icon();
-            buttons = box->buttons();
-            title = box->windowTitle();
-            QCOMPARE(box->text(), QStringLiteral("Select any operation"));
-            QCOMPARE(box->standardButton(buttons.value(0)), QMessageBox::Ok);
-            box->accept();
+        struct Seen {
+            bool box = false;
+            bool modal = false;
+            QString title;
+            QString text;
+            int icon = -1;
+            QList<QMessageBox::StandardButton> buttons;
+        } seen;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* const modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                return;
+            }
+            if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen = {true,        box->isModal(),   box->windowTitle(),
+                        box->text(), int(box->icon()), {}};
+                for (QAbstractButton* button : box->buttons()) {
+                    seen.buttons << box->standardButton(button);
+                }
+            }
+            modal->close();
         });
-        dialogs.showMessage(&owner, QStringLiteral("Preschool"),
-                            QStringLiteral("Select any operation"));
-        QCOMPARE(title, QStringLiteral("Preschool"));
-        QCOMPARE(icon, QMessageBox::NoIcon);
-        QCOMPARE(buttons.size(), 1);
+        closer.start(10);
+        if (error) {
+            dialogs.showError(&owner, title, text);
+        } else {
+            dialogs.showMessage(&owner, title, text);
+        }
+        closer.stop();
+        QVERIFY(seen.box);
+        QVERIFY(seen.modal);
+        QCOMPARE(seen.title, title);
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.icon, icon);
+        QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     }
 };
 

@@ -39,7 +39,7 @@ private:
 
     // File, the name, Enter, then the operation row.
     static void runFileOperation(WindowDriver& driver, const QString& name, int row) {
-        driver.click(driver.form().Button2);
+        driver.click(driver.Button2());
         driver.type(name);
         driver.enter();
         driver.pick(row);
@@ -54,17 +54,17 @@ private Q_SLOTS:
     void entersNameEntryThenOperationSelection() {
         WindowDriver driver;
         driver.setRecords(QStringLiteral("Preschool-1: lego \r\n"));
-        driver.click(driver.form().Button2);
+        driver.click(driver.Button2());
         QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
         QCOMPARE(driver.shownControls(), nameEntry);
-        QCOMPARE(driver.form().Edit1->text(), QString());
+        QCOMPARE(driver.Edit1()->text(), QString());
         driver.type(QStringLiteral("toys.txt"));
         driver.enter();
         QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
         QCOMPARE(driver.shownControls(), operationSelection);
         QCOMPARE(driver.choices(), QStringList({QString(), QStringLiteral("save to file"),
                                                 QStringLiteral("load from file")}));
-        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
     }
 
     void blankEntryAsksForAnOperationEachTime() {
@@ -128,7 +128,7 @@ private Q_SLOTS:
         writeFile(pathOf(QStringLiteral("latin.txt")), bytes);
         WindowDriver driver;
         runFileOperation(driver, QStringLiteral("latin.txt"), Row::load);
-        QCOMPARE(driver.form().Memo1->document()->blockCount(), 3);
+        QCOMPARE(driver.Memo1()->document()->blockCount(), 3);
         runFileOperation(driver, QStringLiteral("latin-copy.txt"), Row::save);
         QCOMPARE(contentsOf(pathOf(QStringLiteral("latin-copy.txt"))), bytes);
     }
@@ -137,7 +137,7 @@ private Q_SLOTS:
         writeFile(pathOf(QStringLiteral("same.txt")), QByteArrayLiteral("A\nB\n"));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("A\r\nB\r\n"));
-        QSignalSpy changes(driver.form().Memo1->document(), &QTextDocument::contentsChange);
+        QSignalSpy changes(driver.Memo1()->document(), &QTextDocument::contentsChange);
         runFileOperation(driver, QStringLiteral("same.txt"), Row::load);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(driver.shownControls(), menu);
@@ -183,10 +183,10 @@ private Q_SLOTS:
         QCOMPARE(driver.records(), records);
         QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
         QCOMPARE(driver.shownControls(), nameEntry);
-        QCOMPARE(driver.form().Edit1->text(), name);
+        QCOMPARE(driver.Edit1()->text(), name);
 
         // The user corrects the name and carries on.
-        driver.form().Edit1->clear();
+        driver.Edit1()->clear();
         driver.type(QStringLiteral("corrected.txt"));
         driver.enter();
         driver.pick(Row::save);
@@ -201,18 +201,17 @@ private Q_SLOTS:
         const QByteArray stored = QByteArrayLiteral("Preschool-1: kukly \r\n");
         writeFile(name, stored);
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button2);
+        driver.click(driver.Button2());
         driver.type(name);
         driver.enter();
-        form.ListBox1->setFocus(Qt::TabFocusReason);
+        driver.ListBox1()->setFocus(Qt::TabFocusReason);
         for (const Qt::Key move : {Qt::Key_Down, Qt::Key_S, Qt::Key_End}) {
             driver.pressKeyInList(move);
             QCOMPARE(contentsOf(name), stored);
             QCOMPARE(driver.shownControls(), operationSelection);
         }
-        QCOMPARE(form.ListBox1->currentRow(), Row::load);
-        QTest::keyClick(form.ListBox1, Qt::Key_Return);
+        QCOMPARE(driver.ListBox1()->currentRow(), Row::load);
+        QTest::keyClick(driver.ListBox1(), Qt::Key_Return);
         QCOMPARE(driver.records(), QString::fromUtf8(stored));
         QCOMPARE(contentsOf(name), stored);
         QCOMPARE(driver.shownControls(), menu);
@@ -222,7 +221,7 @@ private Q_SLOTS:
         WindowDriver driver;
         runFileOperation(driver, QStringLiteral("never.txt"), Row::blank);
         driver.pick(Row::blank, Qt::ControlModifier);
-        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.shownControls(), menu);
         QVERIFY(!QFile::exists(pathOf(QStringLiteral("never.txt"))));
     }

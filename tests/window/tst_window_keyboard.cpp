@@ -49,50 +49,48 @@ private Q_SLOTS:
     // and never change a hidden box.
     void focusLeavesEveryHiddenControl() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("7"), {Row::kubiky});
-        form.Memo1->setFocus(Qt::MouseFocusReason);
+        driver.Memo1()->setFocus(Qt::MouseFocusReason);
         driver.pick(Row::blank);
         QCOMPARE(driver.shownControls(), menu);
-        QCOMPARE(focused(), form.Button1);
+        QCOMPARE(focused(), driver.Button1());
         QTest::keyClicks(focused(), QStringLiteral("12"));
         QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(focused(), Qt::Key_Delete);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-7: kubiky \r\n"));
 
-        driver.click(form.Button3);
+        driver.click(driver.Button3());
         QCOMPARE(driver.shownControls(), functionSelection);
         QVERIFY(focused()->isVisible());
         driver.pick(Row::fullList);
-        form.Memo2->setFocus(Qt::MouseFocusReason);
+        driver.Memo2()->setFocus(Qt::MouseFocusReason);
         const QString answers = driver.results();
         driver.pick(Row::blank);
-        QCOMPARE(focused(), form.Button1);
+        QCOMPARE(focused(), driver.Button1());
         QTest::keyClicks(focused(), QStringLiteral("typed"));
         QCOMPARE(driver.results(), answers);
 
         // Each mode's first step lands on the control it shows.
-        driver.click(form.Button1);
-        QCOMPARE(focused(), form.Edit1);
+        driver.click(driver.Button1());
+        QCOMPARE(focused(), driver.Edit1());
         driver.type(QStringLiteral("7"));
         driver.enter();
-        QCOMPARE(focused(), form.ListBox1);
+        QCOMPARE(focused(), driver.ListBox1());
         driver.pick(Row::blank);
-        driver.click(form.Button2);
-        QCOMPARE(focused(), form.Edit1);
+        driver.click(driver.Button2());
+        QCOMPARE(focused(), driver.Edit1());
     }
 
     void tabLeavesTheTextBoxes() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("1"), {Row::lego});
-        form.Memo1->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(form.Memo1, Qt::Key_Tab);
-        QCOMPARE(focused(), form.ListBox1);
-        QTest::keyClick(form.ListBox1, Qt::Key_Tab);
-        QCOMPARE(focused(), form.Memo1);
-        QTest::keyClick(form.Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focused(), form.ListBox1);
+        driver.Memo1()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(driver.Memo1(), Qt::Key_Tab);
+        QCOMPARE(focused(), driver.ListBox1());
+        QTest::keyClick(driver.ListBox1(), Qt::Key_Tab);
+        QCOMPARE(focused(), driver.Memo1());
+        QTest::keyClick(driver.Memo1(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), driver.ListBox1());
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
     }
 
@@ -110,22 +108,20 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("1"), {Row::lego});
-        form.Memo1->setFocus(Qt::MouseFocusReason);
-        form.Memo1->moveCursor(QTextCursor::Start);
-        form.Memo1->moveCursor(QTextCursor::EndOfBlock);
-        QTest::keyClick(form.Memo1, Qt::Key(key), modifiers);
-        QTest::keyClicks(form.Memo1, QStringLiteral("Preschool-2: kukly"));
+        driver.Memo1()->setFocus(Qt::MouseFocusReason);
+        driver.Memo1()->moveCursor(QTextCursor::Start);
+        driver.Memo1()->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(driver.Memo1(), Qt::Key(key), modifiers);
+        QTest::keyClicks(driver.Memo1(), QStringLiteral("Preschool-2: kukly"));
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\nPreschool-2: kukly\r\n"));
     }
 
     // One Ctrl+Z takes back one whole step of the program, and Ctrl+Shift+Z redoes it.
     void undoTakesBackAWholeStep() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.setRecords(twoPreschools);
-        driver.click(form.Button1);
+        driver.click(driver.Button1());
         driver.type(QStringLiteral("1"));
         driver.enter();
         const QString started = twoPreschools + QStringLiteral("\r\n");
@@ -135,24 +131,24 @@ private Q_SLOTS:
         QCOMPARE(driver.records(),
                  QStringLiteral("Preschool-2: lego \r\nPreschool-1: kukly  lego\r\n"));
 
-        form.Memo1->setFocus(Qt::MouseFocusReason);
-        QTest::keySequence(form.Memo1, QKeySequence::Undo);
+        driver.Memo1()->setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), reopened);
-        QTest::keySequence(form.Memo1, QKeySequence::Undo);
+        QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), started);
-        QTest::keySequence(form.Memo1, QKeySequence::Undo);
+        QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), twoPreschools);
-        QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(driver.Memo1(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(driver.records(), started);
-        QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(driver.Memo1(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(driver.records(), reopened);
 
         // A question and its answer go in, and come out, together.
         driver.pick(Row::blank);
-        driver.click(form.Button3);
+        driver.click(driver.Button3());
         driver.pick(Row::fullList);
-        form.Memo2->setFocus(Qt::MouseFocusReason);
-        QTest::keySequence(form.Memo2, QKeySequence::Undo);
+        driver.Memo2()->setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(driver.Memo2(), QKeySequence::Undo);
         QCOMPARE(driver.results(), QString());
     }
 
@@ -189,22 +185,21 @@ private Q_SLOTS:
     // came back behind it: the user must still be able to correct the name.
     void releaseWithoutPressInTheFieldDoesNothing() {
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button2);
+        driver.click(driver.Button2());
         driver.type(QStringLiteral("nosuch/r.txt"));
         driver.enter();
         driver.pick(Row::save);
         QCOMPARE(driver.shownControls(), nameEntry);
-        QTest::keyRelease(form.Edit1, Qt::Key_Return);
+        QTest::keyRelease(driver.Edit1(), Qt::Key_Return);
         QCOMPARE(driver.shownControls(), nameEntry);
         QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
         // A press that leaves the field before its release does not count either.
-        QTest::keyPress(form.Edit1, Qt::Key_Return);
-        form.Button1->show();
-        form.Button1->setFocus(Qt::OtherFocusReason);
-        form.Edit1->setFocus(Qt::OtherFocusReason);
-        form.Button1->hide();
-        QTest::keyRelease(form.Edit1, Qt::Key_Return);
+        QTest::keyPress(driver.Edit1(), Qt::Key_Return);
+        driver.Button1()->show();
+        driver.Button1()->setFocus(Qt::OtherFocusReason);
+        driver.Edit1()->setFocus(Qt::OtherFocusReason);
+        driver.Button1()->hide();
+        QTest::keyRelease(driver.Edit1(), Qt::Key_Return);
         QCOMPARE(driver.shownControls(), nameEntry);
         driver.enter();
         QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
@@ -212,11 +207,10 @@ private Q_SLOTS:
 
     void entryFieldTakesAnyLength() {
         WindowDriver driver;
-        TForm1& form = driver.form();
-        driver.click(form.Button1);
+        driver.click(driver.Button1());
         const QString number(40000, QLatin1Char('7'));
-        form.Edit1->insert(number);
-        QCOMPARE(form.Edit1->text().size(), number.size());
+        driver.Edit1()->insert(number);
+        QCOMPARE(driver.Edit1()->text().size(), number.size());
         driver.enter();
         QCOMPARE(driver.records(), QStringLiteral("Preschool-%1:\r\n").arg(number));
     }
@@ -227,12 +221,12 @@ private Q_SLOTS:
         WindowDriver driver;
         TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("5"), {Row::lego});
-        ChoiceListBox& list = *form.ListBox1;
+        ChoiceListBox& list = *driver.ListBox1();
         list.scrollToItem(list.item(Row::blank));
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         const quint64 start = 1'000'000;
         // Where the blank entry shows, and Button1 ("Add") in the menu.
-        const QPoint point = form.Button1->geometry().center();
+        const QPoint point = driver.Button1()->geometry().center();
         QCOMPARE(form.childAt(point)->parentWidget(), &list);
         clickAt(form, point, start);
         QCOMPARE(driver.shownControls(), menu);

@@ -19,14 +19,14 @@ class WindowShowTest : public QObject {
 private Q_SLOTS:
     void entersFunctionSelection() {
         WindowDriver driver;
-        driver.click(driver.form().Button3);
+        driver.click(driver.Button3());
         QCOMPARE(driver.prompt(), QStringLiteral("Select function"));
         QCOMPARE(driver.shownControls(), functionSelection);
         QCOMPARE(driver.choices(),
                  QStringList({QString(), QStringLiteral("Full toys list in all preschool"),
                               QStringLiteral("Present in all preschool"),
                               QStringLiteral("No present in all preschool")}));
-        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
     }
 
     void answersTheTwoPreschoolExample_data() {
@@ -49,7 +49,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
         WindowDriver driver;
         driver.setRecords(twoPreschools);
-        driver.click(driver.form().Button3);
+        driver.click(driver.Button3());
         driver.pick(row);
         QCOMPARE(driver.results(), lines);
         QCOMPARE(driver.shownControls(), functionSelection);
@@ -62,7 +62,7 @@ private Q_SLOTS:
     void registerBuiltInAddModeIsAsked() {
         WindowDriver driver;
         driver.addRecord(QStringLiteral("12"), {Row::kukly, Row::lego, Row::blank});
-        driver.click(driver.form().Button3);
+        driver.click(driver.Button3());
         driver.pick(Row::presentInNone);
         QCOMPARE(driver.results(), QStringLiteral("No present in all preschool \r\n"
                                                   " kubiky konstructor mashinky piramidy "
@@ -71,7 +71,7 @@ private Q_SLOTS:
 
     void blankEntryReturnsToTheMenuAndResultsStay() {
         WindowDriver driver;
-        driver.click(driver.form().Button3);
+        driver.click(driver.Button3());
         driver.pick(Row::fullList);
         const QString firstAnswer =
             QStringLiteral("Full toys list in all preschool \r\nno any toys \r\n");
@@ -83,8 +83,8 @@ private Q_SLOTS:
 
         // Add mode in between, then Show again: everything asked so far is still there.
         driver.addRecord(QStringLiteral("5"), {Row::lego, Row::blank});
-        QVERIFY(!driver.form().Memo2->isVisible());
-        driver.click(driver.form().Button3);
+        QVERIFY(!driver.Memo2()->isVisible());
+        driver.click(driver.Button3());
         QCOMPARE(driver.results(), firstAnswer);
         driver.pick(Row::presentInAll);
         QCOMPARE(driver.results(),
@@ -95,25 +95,25 @@ private Q_SLOTS:
     // when it is already selected, and once however long Enter is held.
     void keyboardAsksTheHighlightedQuestion() {
         WindowDriver driver;
-        TForm1& form = driver.form();
         driver.setRecords(twoPreschools);
-        driver.click(form.Button3);
-        form.ListBox1->setFocus(Qt::TabFocusReason);
+        driver.click(driver.Button3());
+        driver.ListBox1()->setFocus(Qt::TabFocusReason);
         driver.pressKeyInList(Qt::Key_Down);
         driver.pressKeyInList(Qt::Key_Down);
         QCOMPARE(driver.results(), QString());
-        QTest::keyClick(form.ListBox1, Qt::Key_Return);
+        QTest::keyClick(driver.ListBox1(), Qt::Key_Return);
         const QString once = QStringLiteral("Present in all preschool \r\n lego  \r\n");
         QCOMPARE(driver.results(), once);
 
-        QTest::sendKeyEvent(QTest::Press, form.ListBox1, Qt::Key_Return, QString(), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Press, driver.ListBox1(), Qt::Key_Return, QString(),
+                            Qt::NoModifier);
         for (int repeat = 0; repeat < 3; ++repeat) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(form.ListBox1, &release);
+            QApplication::sendEvent(driver.ListBox1(), &release);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(form.ListBox1, &press);
+            QApplication::sendEvent(driver.ListBox1(), &press);
         }
-        QTest::sendKeyEvent(QTest::Release, form.ListBox1, Qt::Key_Return, QString(),
+        QTest::sendKeyEvent(QTest::Release, driver.ListBox1(), Qt::Key_Return, QString(),
                             Qt::NoModifier);
         QCOMPARE(driver.results(), once + once);
         QCOMPARE(driver.shownControls(), functionSelection);
@@ -122,11 +122,11 @@ private Q_SLOTS:
     // With nothing selected a question is not asked, and the window stays.
     void deselectingAsksNothing() {
         WindowDriver driver;
-        driver.click(driver.form().Button3);
+        driver.click(driver.Button3());
         driver.pick(Row::fullList);
         const QString once = driver.results();
         driver.pick(Row::fullList, Qt::ControlModifier);
-        QCOMPARE(driver.form().ListBox1->selectedIndex(), -1);
+        QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.results(), once);
         QCOMPARE(driver.shownControls(), functionSelection);
         QVERIFY(driver.dialogs().shown.empty());
@@ -135,7 +135,7 @@ private Q_SLOTS:
     void typedLineHoldingAToyNameCounts() {
         WindowDriver driver;
         driver.setRecords(QStringLiteral("legoland\r\n"));
-        driver.click(driver.form().Button3);
+        driver.click(driver.Button3());
         driver.pick(Row::presentInAll);
         QCOMPARE(driver.results(), QStringLiteral("Present in all preschool \r\n lego  \r\n"));
     }

@@ -1,4 +1,0 @@
-#include "ProgramState.hpp"
-
-TWorkMode WorkMode = modeAdd;
-QString RecordFileName;

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ChoiceListBox.hpp"
+#include "Dialogs.hpp"
+#include "EntryField.hpp"
+#include "Unit1.hpp"
+#include "registry/FixedLists.hpp"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <span>
+
+// A real, shown TForm1 with recording dialogs, driven the way a user drives it:
+// for the window tests, the benchmarks and the screenshot maker. The controls
+// are found by their objectName, as a user finds them by sight.
+class WindowDriver {
+public:
+    WindowDriver();
+    ~WindowDriver();
+    WindowDriver(const WindowDriver&) = delete;
+    WindowDriver& operator=(const WindowDriver&) = delete;
+
+    TForm1& form() { return *form_; }
+    RecordingDialogs& dialogs() { return dialogs_; }
+
+    [[nodiscard]] QLabel* Label1() const;
+    [[nodiscard]] QPushButton* Button1() const;
+    [[nodiscard]] QPushButton* Button2() const;
+    [[nodiscard]] QPushButton* Button3() const;
+    [[nodiscard]] EntryField* Edit1() const;
+    [[nodiscard]] ChoiceListBox* ListBox1() const;
+    [[nodiscard]] QPlainTextEdit* Memo1() const;
+    [[nodiscard]] QPlainTextEdit* Memo2() const;
+
+    void click(QPushButton* button);
+    void type(const QString& text);
+    // Presses and releases Enter (main or keypad) in Edit1.
+    void enter(Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool keypad = false);
+    // Clicks entry `row` of the choice list with the mouse, scrolling it into view first.
+    void pick(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void pressKeyInList(Qt::Key key);
+
+    // The two halves of a pick, for timing the window's own work: the entry
+    // selected as a click selects it, with nothing raised yet, then the choice
+    // list's signal that a user's click raises, which runs the window's handler.
+    void select(int row);
+    void raiseChoice();
+    // The entry field's signal that releasing Enter raises.
+    void raiseEnter();
+
+    // The record box as CR LF text, and the result box likewise.
+    [[nodiscard]] QString records() const;
+    [[nodiscard]] QString results() const;
+    void setRecords(const QString& crlfText);
+
+    [[nodiscard]] QString prompt() const { return Label1()->text(); }
+    // Names of the visible controls besides Label1, in the form's order.
+    [[nodiscard]] QStringList shownControls() const;
+    [[nodiscard]] QStringList choices() const;
+    // Empty when no box was shown; else every box shown, one a line.
+    [[nodiscard]] QString messages() const;
+
+    // The add-mode walk: Add, the number, Enter, then each toy row picked.
+    void addRecord(const QString& number, std::initializer_list<int> toyRows);
+    // File, the name typed, Enter: the operation list is then shown.
+    void enterFileName(const QString& name);
+
+private:
+    template <typename Control> Control* control(const char* name) const;
+
+    RecordingDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// Lets every posted event run, deferred deletions included.
+void settle();
+
+// Rows of the choice list, where the fixed lists have them.
+namespace Row {
+[[nodiscard]] constexpr int of(std::span<const QStringView> list, QStringView entry) {
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        if (list[row].size() == entry.size()) {
+            bool same = true;
+            for (qsizetype at = 0; at < entry.size(); ++at) {
+                same = same && list[row][at] == entry[at];
+            }
+            if (same) {
+                return int(row);
+            }
+        }
+    }
+    return -1;
+}
+
+inline constexpr int blank = 0;
+inline constexpr int kubiky = of(ToyNames, u"kubiky");
+inline constexpr int konstructor = of(ToyNames, u"konstructor");
+inline constexpr int kukly = of(ToyNames, u"kukly");
+inline constexpr int mashinky = of(ToyNames, u"mashinky");
+inline constexpr int lego = of(ToyNames, u"lego");
+inline constexpr int piramidy = of(ToyNames, u"piramidy");
+inline constexpr int velosiped = of(ToyNames, u"velosiped");
+inline constexpr int firstToy = 1;
+inline constexpr int lastToy = int(ToyNames.size()) - 1;
+inline constexpr int save = of(FileOperations, u"save to file");
+inline constexpr int load = of(FileOperations, u"load from file");
+inline constexpr int fullList = of(QueryFunctions, u"Full toys list in all preschool");
+inline constexpr int presentInAll = of(QueryFunctions, u"Present in all preschool");
+inline constexpr int presentInNone = of(QueryFunctions, u"No present in all preschool");
+} // namespace Row
