@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <string.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
