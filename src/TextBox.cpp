@@ -1,5 +1,7 @@
 #include "TextBox.hpp"
 
+#include "BusyCursor.hpp"
+
 #include <QKeyEvent>
 #include <cmath>
 
@@ -10,6 +12,12 @@ TextBox::TextBox(QWidget* parent)
     // The strip that keepFrameLinesWhole() leaves beside the text is the text's own colour.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+}
+
+void TextBox::insertFromMimeData(const QMimeData* source) {
+    // A large paste takes the box a while.
+    const BusyCursor busy;
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TextBox::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void keepFrameLinesWhole();

@@ -1,9 +1,11 @@
 #include "Unit1.hpp"
 
 #include "BoxLines.hpp"
+#include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
+#include "RecordBoxFill.hpp"
 #include "ScreenFit.hpp"
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
@@ -323,6 +325,7 @@ void TForm1::returnToMenu() {
 
 void TForm1::numberEntered() {
     setPrompt(QStringLiteral("Select toys"));
+    const BusyCursor busy;
     BoxLines records(*Memo1);
     openRecord(records, Edit1->text());
     showOnly({ListBox1, Memo1}, {Edit1});
@@ -335,6 +338,7 @@ void TForm1::toyChosen() {
 }
 
 void TForm1::queryChosen() {
+    const BusyCursor busy;
     const BoxLines records(*Memo1);
     if (const auto reply = askQuery(ListBox1->selectedIndex(), records)) {
         BoxLines results(*Memo2);
@@ -357,12 +361,13 @@ void TForm1::operationChosen() {
         return;
     }
     try {
+        const BusyCursor busy;
         if (chosen == 1) {
             saveRecordFile(RecordFileName, Memo1->document()->toRawText());
         } else if (chosen == 2) {
             const QString loaded = loadRecordFile(RecordFileName);
             if (loaded != Memo1->document()->toRawText()) {
-                Memo1->setPlainText(loaded);
+                fillRecordBox(*Memo1, loaded, *this);
             }
         }
     } catch (...) {

@@ -194,6 +194,27 @@ private Q_SLOTS:
         QCOMPARE(driver.shownControls(), menu);
     }
 
+    // A register too large to load in one go goes in piece by piece, whole and
+    // in order, with a fresh undo history.
+    void largeRegisterLoadsWhole() {
+        const QString name = pathOf(QStringLiteral("large.txt"));
+        QByteArray bytes;
+        for (int number = 1; number <= 150000; ++number) {
+            bytes += "Preschool-" + QByteArray::number(number) + ": kukly \xd0\xb4\xd0\xb5 lego ";
+            bytes += number % 7 == 0 ? "\n" : "\r\n";
+        }
+        writeFile(name, bytes);
+        WindowDriver driver;
+        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+        runFileOperation(driver, name, Row::load);
+        QCOMPARE(driver.shownControls(), menu);
+        QVERIFY(driver.messages().isEmpty());
+        bytes.replace("\r\n", "\n");
+        bytes.replace("\n", "\r\n");
+        QCOMPARE(driver.records(), QString::fromUtf8(bytes));
+        QVERIFY(!driver.Memo1()->document()->isUndoAvailable());
+    }
+
     // Moving through the operations with the keyboard runs none of them: a
     // Down meant to reach "load from file" must not save over the file.
     void keyboardRunsOnlyTheOperationChosen() {
