@@ -16,12 +16,16 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -174,6 +178,33 @@ void saveFloor(benchmark::State& state) {
     faults.report(state);
 }
 
+// The same bytes as a save writes, already encoded, written as safely: a
+// temporary file beside the target, synced, renamed over it, then the folder
+// synced. Encoding and locking are left to the program.
+void safeSaveFloor(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    const QString target = filePath(QStringLiteral("floor-safe-saved-%1.txt").arg(lines));
+    const QByteArray bytes = recordFileBytes(lines, heldSeed);
+    const QByteArray folder = QFile::encodeName(fileFolder());
+    const PageFaults faults;
+    for (auto _ : state) {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            file.write(bytes) != bytes.size() || !file.commit()) {
+            state.SkipWithError("cannot write the file");
+            break;
+        }
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0 || ::fsync(folderFd) != 0) {
+            state.SkipWithError("cannot sync the folder");
+        }
+        if (folderFd >= 0) {
+            ::close(folderFd);
+        }
+    }
+    faults.report(state);
+}
+
 void query(benchmark::State& state, int row) {
     const qsizetype lines = state.range(0);
     WindowDriver session;
@@ -212,6 +243,39 @@ void queryAll(benchmark::State& state) {
 }
 void queryNone(benchmark::State& state) {
     query(state, Row::presentInNone);
+}
+
+// A question's two lines appended through a QTextCursor to a shown bare box
+// that holds as many earlier answers as the result box does in query/N.
+void appendFloor(benchmark::State& state) {
+    const auto box = makeBareBox();
+    const QString question = QStringLiteral("Full toys list in all preschool ");
+    const QString answer = QStringLiteral(" kukly lego kubiky konstructor mashinky piramidy ");
+    benchmark::IterationCount asked = 0;
+    PostedEvents events;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        if (asked == answersKept) {
+            box->clear();
+            settle();
+            asked = 0;
+        }
+        state.ResumeTiming();
+        QTextCursor cursor(box->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        cursor.insertText(question);
+        cursor.insertBlock();
+        cursor.insertText(answer);
+        cursor.insertBlock();
+        cursor.endEditBlock();
+        ++asked;
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
 }
 
 void readFloor(benchmark::State& state) {
@@ -346,10 +410,12 @@ const bool registered = [] {
         {"load_floor", loadFloor},
         {"save", save},
         {"save_floor", saveFloor},
+        {"safe_save_floor", safeSaveFloor},
         {"query_full", queryFull},
         {"query_all", queryAll},
         {"query_none", queryNone},
         {"read_floor", readFloor},
+        {"append_floor", appendFloor},
         {"reopen_first", reopenFirst},
         {"toy_pick", toyPick},
     };

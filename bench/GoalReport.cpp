@@ -12,31 +12,61 @@ namespace {
 const std::vector<std::string> sizes{"1000", "100000", "1000000"};
 const std::vector<std::string> questions{"query_full", "query_all", "query_none"};
 
+// A case held to a limit: its time over the sum of its references' times, or,
+// for a growth goal, its growth from 100,000 to 1,000,000 lines over the
+// growth of its references in the same run.
 struct Goal {
     std::string measured;
-    std::string reference;
+    std::vector<std::string> reference;
     double limit; // 0: shown for comparison only
+    bool growth = false;
 };
+
+// The least work each case needs whatever program does it (see README.md).
+std::vector<std::string> floorOf(const std::string& name) {
+    if (name == "load") {
+        return {"load_floor"};
+    }
+    if (name == "save") {
+        return {"safe_save_floor"};
+    }
+    return {"read_floor", "append_floor"}; // the questions
+}
+
+std::vector<std::string> at(const std::vector<std::string>& names, const std::string& n) {
+    std::vector<std::string> sized;
+    for (const std::string& name : names) {
+        sized.push_back(name + "/" + n);
+    }
+    return sized;
+}
 
 std::vector<Goal> goals() {
     std::vector<Goal> all;
     for (const std::string& n : sizes) {
-        all.push_back({"load/" + n, "load_floor/" + n, 1.3});
-        all.push_back({"save/" + n, "save_floor/" + n, 1.5});
+        all.push_back({"load/" + n, {"load_floor/" + n}, 1.3});
+        all.push_back({"save/" + n, {"safe_save_floor/" + n}, 1.3});
+        all.push_back({"save/" + n, {"save_floor/" + n}, 0.0});
         for (const std::string& question : questions) {
-            all.push_back({question + "/" + n, "read_floor/" + n, 2.0});
+            all.push_back({question + "/" + n, at(floorOf(question), n), 1.5});
         }
     }
-    all.push_back({"window_create", "window_floor", 1.2});
-    all.push_back({"toy_pick/1000000", "toy_pick/1000", 2.0});
-    std::vector<std::string> linear{"reopen_first", "load", "save"};
-    linear.insert(linear.end(), questions.begin(), questions.end());
-    for (const std::string& name : linear) {
-        all.push_back({name + "/1000000", name + "/100000", 12.0});
+    all.push_back({"window_create", {"window_floor"}, 1.2});
+    all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
+    std::vector<std::string> grown{"load", "save"};
+    grown.insert(grown.end(), questions.begin(), questions.end());
+    for (const std::string& name : grown) {
+        all.push_back({name, floorOf(name), 1.2, true});
     }
-    // How Qt's own work grows, which the program's growth can hardly beat.
-    for (const char* const name : {"read_floor", "load_floor", "save_floor"}) {
-        all.push_back({std::string(name) + "/1000000", std::string(name) + "/100000", 0.0});
+    // Reopening has no floor of its own: its growth is shown beside reading the text's.
+    all.push_back({"reopen_first", {"read_floor"}, 0.0, true});
+    return all;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names) {
+        all += (all.empty() ? "" : "+") + name;
     }
     return all;
 }
@@ -66,34 +96,64 @@ void GoalReporter::ReportRuns(const std::vector<Run>& reports) {
 
 void GoalReporter::Finalize() {
     std::ostream& out = GetOutputStream();
-    char line[160];
+    const auto timeOf = [this](const std::vector<std::string>& names) -> std::optional<double> {
+        double total = 0;
+        for (const std::string& name : names) {
+            const auto found = seconds_.find(name);
+            if (found == seconds_.end()) {
+                return std::nullopt;
+            }
+            total += found->second;
+        }
+        return total;
+    };
+    char line[200];
     bool header = false;
     int missed = 0;
     for (const Goal& goal : goals()) {
-        const auto measured = seconds_.find(goal.measured);
-        const auto reference = seconds_.find(goal.reference);
-        if (measured == seconds_.end() || reference == seconds_.end()) {
+        std::optional<double> measured;
+        std::optional<double> reference;
+        std::string measuredName = goal.measured;
+        std::string referenceName = joined(goal.reference);
+        if (goal.growth) {
+            // Times here are the growth factors from 100,000 to 1,000,000 lines.
+            const auto large = timeOf({goal.measured + "/1000000"});
+            const auto small = timeOf({goal.measured + "/100000"});
+            const auto largeFloor = timeOf(at(goal.reference, "1000000"));
+            const auto smallFloor = timeOf(at(goal.reference, "100000"));
+            if (large && small && largeFloor && smallFloor) {
+                measured = *large / *small;
+                reference = *largeFloor / *smallFloor;
+            }
+            measuredName += " growth";
+            referenceName += " growth";
+        } else {
+            measured = timeOf({goal.measured});
+            reference = timeOf(goal.reference);
+        }
+        if (!measured || !reference) {
             continue;
         }
         if (!header) {
-            std::snprintf(line, sizeof line, "\n%-18s %-18s %12s %12s %7s %6s\n", "case", "against",
-                          "ms", "ms", "ratio", "limit");
+            std::snprintf(line, sizeof line, "\n%-22s %-34s %12s %12s %7s %6s\n", "case", "against",
+                          "ms (x)", "ms (x)", "ratio", "limit");
             out << line;
             header = true;
         }
-        const double ratio = measured->second / reference->second;
+        const double scale = goal.growth ? 1.0 : 1e3;
+        const double ratio = *measured / *reference;
         if (goal.limit == 0) {
-            std::snprintf(line, sizeof line, "%-18s %-18s %12.4f %12.4f %7.3f %6s (Qt alone)\n",
-                          goal.measured.c_str(), goal.reference.c_str(), measured->second * 1e3,
-                          reference->second * 1e3, ratio, "-");
+            std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6s (shown)\n",
+                          measuredName.c_str(), referenceName.c_str(), *measured * scale,
+                          *reference * scale, ratio, "-");
             out << line;
             continue;
         }
         const bool met = ratio <= goal.limit;
         missed += met ? 0 : 1;
-        std::snprintf(line, sizeof line, "%-18s %-18s %12.4f %12.4f %7.3f %6.2f %s\n",
-                      goal.measured.c_str(), goal.reference.c_str(), measured->second * 1e3,
-                      reference->second * 1e3, ratio, goal.limit, met ? "met" : "MISSED");
+        std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
+                      measuredName.c_str(), referenceName.c_str(), *measured * scale,
+                      *reference * scale, ratio, goal.limit, met ? "met" : "MISSED");
         out << line;
     }
     if (header) {
