@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr QChar lineSeparator = QChar::ParagraphSeparator;
-
 QPlainTextEdit* recordBox = nullptr;
 
 // What saving the loaded file writes: each CR LF, lone CR and lone LF made CR
@@ -55,12 +53,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QString loaded = rawTextFromRecordBytes(bytes);
+    const QString loaded = textFromRecordBytes(bytes);
     recordBox->setPlainText(loaded);
 
-    const QString shown = recordBox->document()->toRawText();
+    // The box joins its lines by U+2029; the window gives the registry CR LF.
+    QString shown = recordBox->document()->toRawText();
+    shown.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     FUZZ_CHECK_EQ(shown, loaded);
-    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(lineSeparator) + 1);
-    FUZZ_CHECK_EQ(recordBytesFromRawText(shown), normalisedBreaks(bytes));
+    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(QStringLiteral("\r\n")) + 1);
+    FUZZ_CHECK_EQ(recordBytesFromText(shown), normalisedBreaks(bytes));
     return 0;
 }

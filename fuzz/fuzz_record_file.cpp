@@ -1,6 +1,6 @@
 // Loading a record file and saving it again: whatever line breaks the file
 // had, the saved file ends every line in CR LF, keeps every other byte in
-// order, and loads to the same record box text.
+// order, and loads to the same text.
 
 #include "FuzzCheck.hpp"
 #include "registry/ByteText.hpp"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char16_t lineSeparator = 0x2029;
+constexpr QStringView lineBreak = u"\r\n";
 
 bool isBreakByte(char byte) {
     return byte == '\r' || byte == '\n';
@@ -84,55 +84,67 @@ void checkSavedBytes(QByteArrayView saved) {
     FUZZ_CHECK(saved.isEmpty() || saved.endsWith("\r\n"));
 }
 
-// A file loaded into the record box and saved again.
-void checkLoadAndSave(QByteArrayView bytes) {
-    const QString rawText = rawTextFromRecordBytes(bytes);
-
-    // One separator per line of the file, between the lines decoded one by one.
-    const QList<QByteArrayView> lines = fileLines(bytes);
-    QString expectedRaw;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        expectedRaw += decodeBytes(lines[i]);
-        if (i + 1 < lines.size() || isBreakByte(bytes.back())) {
-            expectedRaw += QChar(lineSeparator);
+// Whether every CR and LF of the text is part of a CR LF pair.
+bool onlyCrLfBreaks(QStringView text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n')) {
+            return false;
+        }
+        if (text[at] == u'\n' && (at == 0 || text[at - 1] != u'\r')) {
+            return false;
         }
     }
-    FUZZ_CHECK_EQ(rawText, expectedRaw);
-    FUZZ_CHECK(!rawText.contains(u'\r') && !rawText.contains(u'\n'));
+    return true;
+}
 
-    const QByteArray saved = recordBytesFromRawText(rawText);
+// A file loaded and saved again.
+void checkLoadAndSave(QByteArrayView bytes) {
+    const QString text = textFromRecordBytes(bytes);
+
+    // One CR LF per line of the file, after each line decoded on its own.
+    const QList<QByteArrayView> lines = fileLines(bytes);
+    QString expected;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        expected += decodeBytes(lines[i]);
+        if (i + 1 < lines.size() || isBreakByte(bytes.back())) {
+            expected += lineBreak;
+        }
+    }
+    FUZZ_CHECK_EQ(text, expected);
+    FUZZ_CHECK(onlyCrLfBreaks(text));
+
+    const QByteArray saved = recordBytesFromText(text);
     checkSavedBytes(saved);
     FUZZ_CHECK_EQ(withoutBreaks(saved), withoutBreaks(bytes));
     FUZZ_CHECK_EQ(saved, normalisedBreaks(bytes));
 
-    // Loading the saved file gives the record box the same lines again. Only a
-    // last line that had no break comes back ended by one, since the saved file
-    // ends every line; from then on loading and saving change nothing.
-    QString endedRaw = rawText;
-    if (!endedRaw.isEmpty() && !endedRaw.endsWith(QChar(lineSeparator))) {
-        endedRaw += QChar(lineSeparator);
+    // Loading the saved file gives the same lines again. Only a last line that
+    // had no break comes back ended by one, since the saved file ends every
+    // line; from then on loading and saving change nothing.
+    QString ended = text;
+    if (!ended.isEmpty() && !ended.endsWith(lineBreak)) {
+        ended += lineBreak;
     }
-    const QString reloaded = rawTextFromRecordBytes(saved);
-    FUZZ_CHECK_EQ(reloaded, endedRaw);
-    FUZZ_CHECK_EQ(recordBytesFromRawText(reloaded), saved);
-    FUZZ_CHECK_EQ(rawTextFromRecordBytes(recordBytesFromRawText(reloaded)), reloaded);
+    const QString reloaded = textFromRecordBytes(saved);
+    FUZZ_CHECK_EQ(reloaded, ended);
+    FUZZ_CHECK_EQ(recordBytesFromText(reloaded), saved);
+    FUZZ_CHECK_EQ(textFromRecordBytes(recordBytesFromText(reloaded)), reloaded);
 }
 
-// Record box text saved, loaded and saved again writes the same file. Text
-// with a CR or LF of its own is left out: the box never holds one (its lines
-// are separated by U+2029), and a file cannot tell such a character from a
+// Text saved, loaded and saved again writes the same file. Text with a CR or
+// LF of its own, outside a CR LF, is left out: the record box never holds one
+// (its lines hold no breaks), and a file cannot tell such a character from a
 // line break.
-void checkSaveAndLoad(QStringView rawText) {
-    const QByteArray saved = recordBytesFromRawText(rawText);
-    if (rawText.contains(u'\r') || rawText.contains(u'\n')) {
+void checkSaveAndLoad(QStringView text) {
+    const QByteArray saved = recordBytesFromText(text);
+    if (!onlyCrLfBreaks(text)) {
         return;
     }
     checkSavedBytes(saved);
     const qsizetype lineCount =
-        rawText.count(QChar(lineSeparator)) +
-        (rawText.isEmpty() || rawText.endsWith(QChar(lineSeparator)) ? 0 : 1);
+        text.count(lineBreak) + (text.isEmpty() || text.endsWith(lineBreak) ? 0 : 1);
     FUZZ_CHECK(saved.count("\r\n") == lineCount);
-    FUZZ_CHECK_EQ(recordBytesFromRawText(rawTextFromRecordBytes(saved)), saved);
+    FUZZ_CHECK_EQ(recordBytesFromText(textFromRecordBytes(saved)), saved);
 }
 
 } // namespace
@@ -141,12 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     checkLoadAndSave(bytes);
 
-    // The same input read as UTF-16 code units: record box text.
-    QString rawText(static_cast<qsizetype>(size / 2), Qt::Uninitialized);
-    if (!rawText.isEmpty()) {
-        std::memcpy(rawText.data(), data,
-                    static_cast<std::size_t>(rawText.size()) * sizeof(char16_t));
+    // The same input read as UTF-16 code units: a register's text.
+    QString text(static_cast<qsizetype>(size / 2), Qt::Uninitialized);
+    if (!text.isEmpty()) {
+        std::memcpy(text.data(), data, static_cast<std::size_t>(text.size()) * sizeof(char16_t));
     }
-    checkSaveAndLoad(rawText);
+    checkSaveAndLoad(text);
     return 0;
 }

@@ -19,20 +19,20 @@ constexpr int progressSteps = 1000;
 constexpr int progressDelayMs = 500;
 
 // Where the piece that starts at start ends: just after a line break, so no
-// piece ends inside one, or at the end of the text.
+// piece ends inside a CR LF, or at the end of the text.
 qsizetype pieceEnd(QStringView text, qsizetype start) {
     if (text.size() - start <= pieceLength) {
         return text.size();
     }
-    const qsizetype lastBreak = text.lastIndexOf(QChar::ParagraphSeparator, start + pieceLength);
+    const qsizetype lastBreak = text.lastIndexOf(u'\n', start + pieceLength);
     return lastBreak < start ? text.size() : lastBreak + 1;
 }
 
 } // namespace
 
-void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window) {
-    if (rawText.size() <= inOnePiece) {
-        box.setPlainText(rawText.toString());
+void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window) {
+    if (crlfText.size() <= inOnePiece) {
+        box.setPlainText(crlfText.toString());
         return;
     }
     QProgressDialog progress(QStringLiteral("Loading the register..."), QString(), 0, progressSteps,
@@ -42,19 +42,19 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window) {
     progress.setMinimumDuration(progressDelayMs);
 
     // As setPlainText does: the old text and its undo history go, and the new
-    // text goes in as one edit, so the box lays out only what it shows, once,
-    // at the end. Between pieces the rest of the window repaints.
+    // text goes in as one edit (each CR LF a line break), so the box lays out only what it shows,
+    // once, at the end. Between pieces the rest of the window repaints.
     QTextDocument& document = *box.document();
     document.setUndoRedoEnabled(false);
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (qsizetype start = 0; start < rawText.size();) {
-        const qsizetype end = pieceEnd(rawText, start);
-        cursor.insertText(rawText.sliced(start, end - start).toString());
+    for (qsizetype start = 0; start < crlfText.size();) {
+        const qsizetype end = pieceEnd(crlfText, start);
+        cursor.insertText(crlfText.sliced(start, end - start).toString());
         start = end;
         // A modal dialog's setValue lets the window repaint.
-        progress.setValue(int(start * progressSteps / rawText.size()));
+        progress.setValue(int(start * progressSteps / crlfText.size()));
     }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(true);

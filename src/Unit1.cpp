@@ -1,6 +1,7 @@
 #include "Unit1.hpp"
 
 #include "BoxLines.hpp"
+#include "BoxText.hpp"
 #include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
 #include "ClickThroughGuard.hpp"
@@ -363,10 +364,10 @@ void TForm1::operationChosen() {
     try {
         const BusyCursor busy;
         if (chosen == 1) {
-            saveRecordFile(RecordFileName, Memo1->document()->toRawText());
+            saveRecordFile(RecordFileName, crlfTextOf(*Memo1->document()));
         } else if (chosen == 2) {
             const QString loaded = loadRecordFile(RecordFileName);
-            if (loaded != Memo1->document()->toRawText()) {
+            if (!holdsText(*Memo1->document(), loaded)) {
                 fillRecordBox(*Memo1, loaded, *this);
             }
         }

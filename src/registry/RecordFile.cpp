@@ -17,8 +17,9 @@
 
 namespace {
 
-// Ends each line of the box's raw text.
-constexpr char16_t paragraphSeparator = QChar::ParagraphSeparator;
+// What ends each line of the text.
+constexpr char16_t lineFeed = u'\n';
+constexpr char16_t carriageReturn = u'\r';
 
 // A save by another program may rename a new file over the one just locked;
 // the lock is then taken again on the file the name now shows, this often.
@@ -165,24 +166,33 @@ ReadResult readAtMost(int fd, qsizetype limit, qsizetype sizeHint, QByteArray& b
 
 } // namespace
 
-QByteArray recordBytesFromRawText(QStringView rawText) {
+QByteArray recordBytesFromText(QStringView text) {
     // Plain text needs about a byte per character, so the buffer starts at that
     // and grows only for a line that might not fit: no code unit takes more
     // than three bytes, and the line break after a line takes two. Sizing each
     // line exactly first would walk it twice.
-    QByteArray bytes(rawText.size() + rawText.size() / 16 + 2, Qt::Uninitialized);
+    QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
     char* out = bytes.data();
-    const char16_t* start = rawText.utf16();
-    const char16_t* const end = start + rawText.size();
+    const char16_t* start = text.utf16();
+    const char16_t* const end = start + text.size();
     while (start != end) {
-        const char16_t* const stop = unitsearch::find(start, end, paragraphSeparator);
+        // A line ends at the CR LF pair; a CR or LF on its own is part of it.
+        const char16_t* stop = start;
+        for (;;) {
+            stop = unitsearch::find(stop, end, lineFeed);
+            if (stop == end || (stop != start && stop[-1] == carriageReturn)) {
+                break;
+            }
+            ++stop;
+        }
+        const char16_t* const lineEnd = stop == end ? end : stop - 1;
         const qsizetype used = out - bytes.constData();
-        const qsizetype room = used + 3 * (stop - start) + 2;
+        const qsizetype room = used + 3 * (lineEnd - start) + 2;
         if (room > bytes.size()) {
             bytes.resize(std::max(room, 2 * bytes.size()));
             out = bytes.data() + used;
         }
-        out = bytetext::encodeInto(QStringView(start, stop), out);
+        out = bytetext::encodeInto(QStringView(start, lineEnd), out);
         *out++ = '\r';
         *out++ = '\n';
         start = stop == end ? end : stop + 1;
@@ -191,22 +201,33 @@ QByteArray recordBytesFromRawText(QStringView rawText) {
     return bytes;
 }
 
-QString rawTextFromRecordBytes(QByteArrayView bytes) {
+QString textFromRecordBytes(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return {};
     }
-    // No byte gives more than one code unit, and a CR LF gives one.
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* const begin = reinterpret_cast<char16_t*>(text.data());
+    // A byte gives at most one code unit and a CR LF two, so the text fits in as
+    // many units as bytes; a lone CR or LF becomes two units, for which the
+    // text grows as it must (a file of LF-ended lines needs a few per cent).
+    QString text(bytes.size() + bytes.size() / 16 + 2, Qt::Uninitialized);
+    auto* begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = begin;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
+        // A line is decoded with room for all the bytes left, and its break after it.
+        const qsizetype used = out - begin;
+        const qsizetype needed = used + (end - p) + 2;
+        if (needed > text.size()) {
+            text.resize(std::max(needed, text.size() + text.size() / 2));
+            begin = reinterpret_cast<char16_t*>(text.data());
+            out = begin + used;
+        }
         const char* const lineEnd = bytetext::decodeLineInto(p, end, out);
         if (lineEnd == end) {
             break;
         }
-        *out++ = paragraphSeparator;
+        *out++ = carriageReturn;
+        *out++ = lineFeed;
         p = lineEnd + 1;
         if (*lineEnd == '\r' && p != end && *p == '\n') {
             ++p;
@@ -219,11 +240,11 @@ QString rawTextFromRecordBytes(QByteArrayView bytes) {
     return text;
 }
 
-void saveRecordFile(const QString& fileName, QStringView rawText) {
+void saveRecordFile(const QString& fileName, QStringView text) {
     if (fileName.isEmpty()) {
         throw cannotCreate(fileName);
     }
-    const QByteArray bytes = recordBytesFromRawText(rawText);
+    const QByteArray bytes = recordBytesFromText(text);
 
     // The file being replaced stays locked until the new one has taken its name.
     LockedFile existing;
@@ -284,5 +305,5 @@ QString loadRecordFile(const QString& fileName) {
     if (bytes.size() > RecordBoxCapacity) {
         throw exceedsCapacity();
     }
-    return rawTextFromRecordBytes(bytes);
+    return textFromRecordBytes(bytes);
 }

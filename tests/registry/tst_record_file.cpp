@@ -57,12 +57,12 @@ qsizetype openDescriptorCount() {
 }
 
 // ---------------------------------------------------------------------------
-// Conversions between file bytes and raw box text
+// Conversions between file bytes and the register's CR LF text
 
 struct ConversionCase {
     const char* name;
     QByteArray fileBytes;
-    QString rawText;      // what the file loads as
+    QString text;         // what the file loads as
     QByteArray rewritten; // what that text saves as
 };
 
@@ -74,56 +74,54 @@ class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, BytesToTextAndBack) {
     const ConversionCase& c = GetParam();
-    const QString text = rawTextFromRecordBytes(c.fileBytes);
-    EXPECT_EQ(text, c.rawText);
-    EXPECT_EQ(recordBytesFromRawText(c.rawText), c.rewritten);
+    const QString text = textFromRecordBytes(c.fileBytes);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(recordBytesFromText(c.text), c.rewritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RecordFile, Conversion,
-    testing::Values(ConversionCase{"Empty", QByteArray(), QString(), QByteArray()},
-                    ConversionCase{"OneLine", QByteArray("ball\r\n"), QStringLiteral(u"ball\u2029"),
-                                   QByteArray("ball\r\n")},
-                    ConversionCase{"TwoLines", QByteArray("A\r\nB\r\n"),
-                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
-                    ConversionCase{"LineFeedsOnly", QByteArray("A\nB\n"),
-                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
-                    ConversionCase{"CarriageReturnsOnly", QByteArray("A\rB\r"),
-                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
-                    ConversionCase{"MixedBreaks", QByteArray("A\rB\nC\r\nD"),
-                                   QStringLiteral(u"A\u2029B\u2029C\u2029D"),
-                                   QByteArray("A\r\nB\r\nC\r\nD\r\n")},
-                    ConversionCase{"NoFinalBreak", QByteArray("A\r\nB"),
-                                   QStringLiteral(u"A\u2029B"), QByteArray("A\r\nB\r\n")},
-                    ConversionCase{"SingleLineNoBreak", QByteArray("A"), QStringLiteral(u"A"),
-                                   QByteArray("A\r\n")},
-                    ConversionCase{"LoneCarriageReturnAtEnd", QByteArray("A\r"),
-                                   QStringLiteral(u"A\u2029"), QByteArray("A\r\n")},
-                    ConversionCase{"CarriageReturnBeforeCrLf", QByteArray("A\r\r\nB"),
-                                   QStringLiteral(u"A\u2029\u2029B"), QByteArray("A\r\n\r\nB\r\n")},
-                    ConversionCase{"LineFeedThenCarriageReturn", QByteArray("A\n\rB"),
-                                   QStringLiteral(u"A\u2029\u2029B"), QByteArray("A\r\n\r\nB\r\n")},
-                    ConversionCase{"EmptyLines", QByteArray("\r\n\r\n"),
-                                   QStringLiteral(u"\u2029\u2029"), QByteArray("\r\n\r\n")},
-                    ConversionCase{"OnlyLineFeed", QByteArray("\n"), QStringLiteral(u"\u2029"),
-                                   QByteArray("\r\n")},
-                    ConversionCase{"OtherScripts",
-                                   QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\n"),
-                                   QStringLiteral(u"мяч\u2029🧸\u2029"),
-                                   QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\r\n")},
-                    ConversionCase{"InvalidBytes", QByteArray("\xFF\r\n\xE2\x82\r\n"),
-                                   QStringLiteral(u"\xDCFF\u2029\xDCE2\xDC82\u2029"),
-                                   QByteArray("\xFF\r\n\xE2\x82\r\n")},
-                    ConversionCase{"ParagraphSeparatorBytes",
-                                   QByteArray("a\xE2\x80\xA9"
-                                              "b\r\n"),
-                                   QStringLiteral(u"a\xDCE2\xDC80\xDCA9"
-                                                  "b\u2029"),
-                                   QByteArray("a\xE2\x80\xA9"
-                                              "b\r\n")},
-                    ConversionCase{"NulInLine", QByteArray("a\0b\r\n", 5),
-                                   QStringView(u"a\0b\u2029", 4).toString(),
-                                   QByteArray("a\0b\r\n", 5)}),
+    testing::Values(
+        ConversionCase{"Empty", QByteArray(), QString(), QByteArray()},
+        ConversionCase{"OneLine", QByteArray("ball\r\n"), QStringLiteral(u"ball\r\n"),
+                       QByteArray("ball\r\n")},
+        ConversionCase{"TwoLines", QByteArray("A\r\nB\r\n"), QStringLiteral(u"A\r\nB\r\n"),
+                       QByteArray("A\r\nB\r\n")},
+        ConversionCase{"LineFeedsOnly", QByteArray("A\nB\n"), QStringLiteral(u"A\r\nB\r\n"),
+                       QByteArray("A\r\nB\r\n")},
+        ConversionCase{"CarriageReturnsOnly", QByteArray("A\rB\r"), QStringLiteral(u"A\r\nB\r\n"),
+                       QByteArray("A\r\nB\r\n")},
+        ConversionCase{"MixedBreaks", QByteArray("A\rB\nC\r\nD"),
+                       QStringLiteral(u"A\r\nB\r\nC\r\nD"), QByteArray("A\r\nB\r\nC\r\nD\r\n")},
+        ConversionCase{"NoFinalBreak", QByteArray("A\r\nB"), QStringLiteral(u"A\r\nB"),
+                       QByteArray("A\r\nB\r\n")},
+        ConversionCase{"SingleLineNoBreak", QByteArray("A"), QStringLiteral(u"A"),
+                       QByteArray("A\r\n")},
+        ConversionCase{"LoneCarriageReturnAtEnd", QByteArray("A\r"), QStringLiteral(u"A\r\n"),
+                       QByteArray("A\r\n")},
+        ConversionCase{"CarriageReturnBeforeCrLf", QByteArray("A\r\r\nB"),
+                       QStringLiteral(u"A\r\n\r\nB"), QByteArray("A\r\n\r\nB\r\n")},
+        ConversionCase{"LineFeedThenCarriageReturn", QByteArray("A\n\rB"),
+                       QStringLiteral(u"A\r\n\r\nB"), QByteArray("A\r\n\r\nB\r\n")},
+        ConversionCase{"EmptyLines", QByteArray("\r\n\r\n"), QStringLiteral(u"\r\n\r\n"),
+                       QByteArray("\r\n\r\n")},
+        ConversionCase{"OnlyLineFeed", QByteArray("\n"), QStringLiteral(u"\r\n"),
+                       QByteArray("\r\n")},
+        ConversionCase{"OtherScripts", QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\n"),
+                       QStringLiteral(u"мяч\r\n🧸\r\n"),
+                       QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\r\n")},
+        ConversionCase{"InvalidBytes", QByteArray("\xFF\r\n\xE2\x82\r\n"),
+                       QStringLiteral(u"\xDCFF\r\n\xDCE2\xDC82\r\n"),
+                       QByteArray("\xFF\r\n\xE2\x82\r\n")},
+        ConversionCase{"ParagraphSeparatorBytes",
+                       QByteArray("a\xE2\x80\xA9"
+                                  "b\r\n"),
+                       QStringLiteral(u"a\xDCE2\xDC80\xDCA9"
+                                      "b\r\n"),
+                       QByteArray("a\xE2\x80\xA9"
+                                  "b\r\n")},
+        ConversionCase{"NulInLine", QByteArray("a\0b\r\n", 5),
+                       QStringView(u"a\0b\r\n", 5).toString(), QByteArray("a\0b\r\n", 5)}),
     [](const testing::TestParamInfo<ConversionCase>& info) {
         return std::string(info.param.name);
     });
@@ -140,10 +138,10 @@ TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
             const QByteArray line = longLine.left(length);
             const QByteArray bytes = line + lineBreak + line + lineBreak + "end";
             const QString lineText = decodeBytes(line);
-            const QString text = lineText + QChar::ParagraphSeparator + lineText +
-                                 QChar::ParagraphSeparator + QStringLiteral("end");
-            EXPECT_EQ(rawTextFromRecordBytes(bytes), text);
-            EXPECT_EQ(recordBytesFromRawText(text), line + "\r\n" + line + "\r\nend\r\n");
+            const QString text =
+                lineText + QStringLiteral("\r\n") + lineText + QStringLiteral("\r\nend");
+            EXPECT_EQ(textFromRecordBytes(bytes), text);
+            EXPECT_EQ(recordBytesFromText(text), line + "\r\n" + line + "\r\nend\r\n");
         }
     }
 }
@@ -193,7 +191,7 @@ protected:
 
 struct SaveCase {
     const char* name;
-    QString rawText;
+    QString text;
     QByteArray fileBytes;
     QString loadedText;
 };
@@ -201,27 +199,26 @@ struct SaveCase {
 TEST_F(RecordFileTest, SaveThenLoad) {
     const std::vector<SaveCase> cases = {
         {"empty register", QString(), QByteArray(), QString()},
-        {"one line", QStringLiteral(u"ball\u2029"), QByteArray("ball\r\n"),
-         QStringLiteral(u"ball\u2029")},
+        {"one line", QStringLiteral(u"ball\r\n"), QByteArray("ball\r\n"),
+         QStringLiteral(u"ball\r\n")},
         {"unterminated line", QStringLiteral(u"ball"), QByteArray("ball\r\n"),
-         QStringLiteral(u"ball\u2029")},
-        {"several lines", QStringLiteral(u"1: ball cube\u20292: doll\u2029"),
-         QByteArray("1: ball cube\r\n2: doll\r\n"),
-         QStringLiteral(u"1: ball cube\u20292: doll\u2029")},
-        {"empty lines", QStringLiteral(u"\u2029\u2029"), QByteArray("\r\n\r\n"),
-         QStringLiteral(u"\u2029\u2029")},
-        {"other scripts and typed spaces", QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029"),
+         QStringLiteral(u"ball\r\n")},
+        {"several lines", QStringLiteral(u"1: ball cube\r\n2: doll\r\n"),
+         QByteArray("1: ball cube\r\n2: doll\r\n"), QStringLiteral(u"1: ball cube\r\n2: doll\r\n")},
+        {"empty lines", QStringLiteral(u"\r\n\r\n"), QByteArray("\r\n\r\n"),
+         QStringLiteral(u"\r\n\r\n")},
+        {"other scripts and typed spaces", QStringLiteral(u"мяч\u00A0玩具\u2028🧸\r\n"),
          QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\xC2\xA0\xE7\x8E\xA9\xE5\x85\xB7\xE2\x80\xA8"
                     "\xF0\x9F\xA7\xB8\r\n"),
-         QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029")},
-        {"escaped bytes", QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029"),
+         QStringLiteral(u"мяч\u00A0玩具\u2028🧸\r\n")},
+        {"escaped bytes", QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\r\n"),
          QByteArray("\x80\xFF\t\xE2\x80\xA9\r\n"),
-         QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029")},
+         QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\r\n")},
     };
     const QString name = path(QStringLiteral("x.txt"));
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        saveRecordFile(name, c.rawText);
+        saveRecordFile(name, c.text);
         EXPECT_EQ(readFile(name), c.fileBytes);
         EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
         EXPECT_EQ(loadRecordFile(name), c.loadedText);
@@ -231,7 +228,7 @@ TEST_F(RecordFileTest, SaveThenLoad) {
 TEST_F(RecordFileTest, SaveReplacesLongerFileWhole) {
     const QString name = path(QStringLiteral("x.txt"));
     writeFile(name, QByteArray(10000, 'o'));
-    saveRecordFile(name, QStringLiteral(u"new\u2029"));
+    saveRecordFile(name, QStringLiteral(u"new\r\n"));
     EXPECT_EQ(readFile(name), QByteArray("new\r\n"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
 }
@@ -259,7 +256,7 @@ TEST_F(RecordFileTest, EveryByteSurvivesLoadThenSave) {
     writeFile(source, original);
 
     const QString text = loadRecordFile(source);
-    EXPECT_EQ(text.count(QChar::ParagraphSeparator), original.count("\r\n"));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), original.count("\r\n"));
     saveRecordFile(copy, text);
     EXPECT_EQ(readFile(copy), original);
     EXPECT_EQ(loadRecordFile(copy), text);
@@ -294,7 +291,7 @@ TEST_F(RecordFileTest, SaveRefusesNamesItCannotCreate) {
             {"folder", folder, QStringLiteral("Cannot create file ") + folder},
             {"FIFO", fifo, QStringLiteral("Cannot create file ") + fifo},
         },
-        [](const QString& name) { saveRecordFile(name, QStringLiteral(u"ball\u2029")); });
+        [](const QString& name) { saveRecordFile(name, QStringLiteral(u"ball\r\n")); });
     EXPECT_EQ(entries(), before);
     struct stat fifoStatus {};
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &fifoStatus), 0);
@@ -422,7 +419,7 @@ TEST_F(RecordFileTest, FailedWriteKeepsOldFileAndLeavesNoTemporaryFile) {
     const QString name = path(QStringLiteral("x.txt"));
     const QByteArray old("old register\r\n");
     writeFile(name, old);
-    const QString bigText = QString(100000, u'a') + QChar::ParagraphSeparator;
+    const QString bigText = QString(100000, u'a') + QStringLiteral("\r\n");
 
     enum ChildResult { StreamWriteError = 10, Saved, OtherError, OtherException };
     const pid_t child = ::fork();
@@ -462,12 +459,12 @@ TEST_F(RecordFileTest, ExclusiveLockKeepsLoadAndSaveOff) {
         ASSERT_TRUE(lock.isHeld());
         EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
                   QStringLiteral("Cannot open file ") + name);
-        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
+        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\r\n"); }),
                   QStringLiteral("Cannot create file ") + name);
         EXPECT_EQ(readFile(name), QByteArray("ball\r\n"));
         EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
     }
-    saveRecordFile(name, u"doll\u2029");
+    saveRecordFile(name, u"doll\r\n");
     EXPECT_EQ(readFile(name), QByteArray("doll\r\n"));
 }
 
@@ -476,8 +473,8 @@ TEST_F(RecordFileTest, SharedLockLetsLoadInButNotSave) {
     writeFile(name, QByteArray("ball\r\n"));
     const HeldLock lock(name, LOCK_SH);
     ASSERT_TRUE(lock.isHeld());
-    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
-    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\r\n"));
+    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\r\n"); }),
               QStringLiteral("Cannot create file ") + name);
     EXPECT_EQ(readFile(name), QByteArray("ball\r\n"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
@@ -490,9 +487,9 @@ TEST_F(RecordFileTest, LeavesNoDescriptorOrLockBehind) {
     const QString folder = dir_.path();
     const qsizetype descriptors = openDescriptorCount();
 
-    saveRecordFile(name, u"ball\u2029");
+    saveRecordFile(name, u"ball\r\n");
     EXPECT_TRUE(canLockExclusively(name));
-    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\r\n"));
     EXPECT_TRUE(canLockExclusively(name));
     EXPECT_NE(errorOf([&] { saveRecordFile(missing, u"ball"); }), noError);
     EXPECT_NE(errorOf([&] { saveRecordFile(folder, u"ball"); }), noError);

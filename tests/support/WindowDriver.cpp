@@ -1,18 +1,10 @@
 #include "WindowDriver.hpp"
 
+#include "BoxText.hpp"
+
 #include <QApplication>
 #include <QTest>
 #include <QTextDocument>
-
-namespace {
-
-QString crlfTextOf(const QPlainTextEdit& box) {
-    QString text = box.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return text;
-}
-
-} // namespace
 
 WindowDriver::WindowDriver()
     : form_(std::make_unique<TForm1>(dialogs_)) {
@@ -120,11 +112,11 @@ void WindowDriver::raiseEnter() {
 }
 
 QString WindowDriver::records() const {
-    return crlfTextOf(*Memo1());
+    return crlfTextOf(*Memo1()->document());
 }
 
 QString WindowDriver::results() const {
-    return crlfTextOf(*Memo2());
+    return crlfTextOf(*Memo2()->document());
 }
 
 void WindowDriver::setRecords(const QString& crlfText) {

@@ -1,4 +1,5 @@
 #include "BoxLines.hpp"
+#include "BoxText.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
@@ -28,11 +29,6 @@ QString registerText(int lines, bool finalBreak) {
     return text;
 }
 
-QString crlfTextOf(const QPlainTextEdit& box) {
-    QString text = box.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return text;
-}
 
 // What each line list says of the same register, and what the window's steps make of it.
 struct Reading {
@@ -118,7 +114,7 @@ private Q_SLOTS:
             reopen(records, number);
         }
         reopen(expected, number);
-        QCOMPARE(crlfTextOf(box), expected.text());
+        QCOMPARE(crlfTextOf(*box.document()), expected.text());
         const BoxLines records(box);
         QCOMPARE(read(records, header), read(expected, header));
     }
