@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+using namespace registry;
+
 namespace bench {
 
 namespace {

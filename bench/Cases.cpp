@@ -27,6 +27,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace registry;
+
 namespace bench {
 namespace {
 

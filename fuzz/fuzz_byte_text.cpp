@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace registry;
+
 namespace {
 
 bool isBreakInDocument(char32_t codePoint) {

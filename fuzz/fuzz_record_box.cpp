@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace registry;
+
 namespace {
 
 QPlainTextEdit* recordBox = nullptr;

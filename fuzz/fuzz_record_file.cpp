@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace registry;
+
 namespace {
 
 constexpr QStringView lineBreak = u"\r\n";

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace registry;
+
 namespace {
 
 constexpr qsizetype toyCount = static_cast<qsizetype>(ToyNames.size()) - 1;

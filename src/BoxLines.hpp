@@ -15,7 +15,7 @@ class QTextBlock;
 // Every edit made through one BoxLines is one undo step: Ctrl+Z in the box takes
 // back a whole step of the program (a record reopened, a toy added, the two
 // lines of an answer), never half of one.
-class BoxLines final : public LineList {
+class BoxLines final : public registry::LineList {
 public:
     explicit BoxLines(QPlainTextEdit& box);
     ~BoxLines() override;

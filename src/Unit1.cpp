@@ -261,8 +261,8 @@ void TForm1::Button1Click() {
     Edit1->clear();
     showOnly({Edit1}, {Button1, Button2, Button3});
     BoxLines records(*Memo1);
-    startRecord(records);
-    ListBox1->fill(ToyNames, backToMenu);
+    registry::startRecord(records);
+    ListBox1->fill(registry::ToyNames, backToMenu);
 }
 
 void TForm1::Button2Click() {
@@ -272,7 +272,7 @@ void TForm1::Button2Click() {
     ListBox1->setAccessibleName(QStringLiteral("File operations"));
     Edit1->clear();
     showOnly({Edit1}, {Button1, Button2, Button3});
-    ListBox1->fill(FileOperations, noOperation);
+    ListBox1->fill(registry::FileOperations, noOperation);
     Memo1->hide();
 }
 
@@ -280,7 +280,7 @@ void TForm1::Button3Click() {
     WorkMode = modeShow;
     setPrompt(QStringLiteral("Select function"));
     ListBox1->setAccessibleName(QStringLiteral("Toy questions"));
-    ListBox1->fill(QueryFunctions, backToMenu);
+    ListBox1->fill(registry::QueryFunctions, backToMenu);
     showOnly({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
 }
 
@@ -328,20 +328,20 @@ void TForm1::numberEntered() {
     setPrompt(QStringLiteral("Select toys"));
     const BusyCursor busy;
     BoxLines records(*Memo1);
-    openRecord(records, Edit1->text());
+    registry::openRecord(records, Edit1->text());
     showOnly({ListBox1, Memo1}, {Edit1});
 }
 
 void TForm1::toyChosen() {
     const QString toy = ListBox1->entryText(ListBox1->selectedIndex());
     BoxLines records(*Memo1);
-    appendToy(records, toy);
+    registry::appendToy(records, toy);
 }
 
 void TForm1::queryChosen() {
     const BusyCursor busy;
     const BoxLines records(*Memo1);
-    if (const auto reply = askQuery(ListBox1->selectedIndex(), records)) {
+    if (const auto reply = registry::askQuery(ListBox1->selectedIndex(), records)) {
         BoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);
@@ -364,9 +364,9 @@ void TForm1::operationChosen() {
     try {
         const BusyCursor busy;
         if (chosen == 1) {
-            saveRecordFile(RecordFileName, crlfTextOf(*Memo1->document()));
+            registry::saveRecordFile(RecordFileName, crlfTextOf(*Memo1->document()));
         } else if (chosen == 2) {
-            const QString loaded = loadRecordFile(RecordFileName);
+            const QString loaded = registry::loadRecordFile(RecordFileName);
             if (!holdsText(*Memo1->document(), loaded)) {
                 fillRecordBox(*Memo1, loaded, *this);
             }

@@ -194,7 +194,7 @@ void forEachPiece(QStringView text, AsciiBlock&& onAsciiBlock, Unit&& onUnit) {
 
 } // namespace
 
-namespace bytetext {
+namespace registry {
 
 char16_t* decodeInto(QByteArrayView bytes, char16_t* out) noexcept {
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
@@ -262,12 +262,10 @@ char* encodeInto(QStringView text, char* out) noexcept {
     return out;
 }
 
-} // namespace bytetext
-
 QString decodeBytes(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     auto* const begin = reinterpret_cast<char16_t*>(text.data());
-    const char16_t* const end = bytes.isEmpty() ? begin : bytetext::decodeInto(bytes, begin);
+    const char16_t* const end = bytes.isEmpty() ? begin : decodeInto(bytes, begin);
     text.truncate(end - begin);
     // Multi-byte sequences leave unused room; give most of it back.
     if (text.size() < bytes.size() - bytes.size() / 8) {
@@ -277,9 +275,11 @@ QString decodeBytes(QByteArrayView bytes) {
 }
 
 QByteArray encodeText(QStringView text) {
-    QByteArray bytes(bytetext::encodedSize(text), Qt::Uninitialized);
+    QByteArray bytes(encodedSize(text), Qt::Uninitialized);
     if (!bytes.isEmpty()) {
-        bytetext::encodeInto(text, bytes.data());
+        encodeInto(text, bytes.data());
     }
     return bytes;
 }
+
+} // namespace registry

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace registry {
+
 // The record box holds text; record files hold bytes. These two functions map
 // between them without losing a byte: valid UTF-8 decodes as usual, and every
 // byte that is not part of valid UTF-8 becomes the lone surrogate
@@ -16,3 +18,5 @@
 
 // Text to bytes: U+DC80..U+DCFF back to their byte, everything else as UTF-8.
 [[nodiscard]] QByteArray encodeText(QStringView text);
+
+} // namespace registry

@@ -6,7 +6,7 @@
 // The conversions of ByteText.hpp on caller-owned buffers, for code that joins
 // many pieces (the lines of a record file) into one result without a
 // temporary string per piece.
-namespace bytetext {
+namespace registry {
 
 // The number of bytes encodeText(text) gives.
 [[nodiscard]] qsizetype encodedSize(QStringView text) noexcept;
@@ -25,4 +25,4 @@ char16_t* decodeInto(QByteArrayView bytes, char16_t* out) noexcept;
 // is decoded.
 const char* decodeLineInto(const char* begin, const char* end, char16_t*& out) noexcept;
 
-} // namespace bytetext
+} // namespace registry

@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <array>
 
+namespace registry {
+
 // The three lists that fill the choice list; entry 0 of each is the blank entry.
 
 inline constexpr std::array<QStringView, 8> ToyNames{
@@ -21,3 +23,5 @@ inline constexpr std::array<QStringView, 4> QueryFunctions{
     u"Present in all preschool",
     u"No present in all preschool",
 };
+
+} // namespace registry

@@ -2,6 +2,8 @@
 
 #include "Errors.hpp"
 
+namespace registry {
+
 qsizetype LineList::findLast(const std::function<bool(QStringView)>& matches) const {
     for (qsizetype index = count() - 1; index >= 0; --index) {
         if (matches(line(index))) {
@@ -23,3 +25,5 @@ void LineList::checkIndex(qsizetype index) const {
         throw registry::listIndexError(index);
     }
 }
+
+} // namespace registry

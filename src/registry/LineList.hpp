@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <functional>
 
+namespace registry {
+
 // A text taken as lines separated by line breaks, where a break at the very end
 // ends the last line instead of starting an empty one. The record box and the
 // in-memory TextLines both provide it, so the register's logic runs on either.
@@ -33,3 +35,5 @@ public:
 protected:
     void checkIndex(qsizetype index) const;
 };
+
+} // namespace registry

@@ -2,6 +2,8 @@
 
 #include "TextPos.hpp"
 
+namespace registry {
+
 QString recordHeader(QStringView number) {
     QString header = QStringLiteral("Preschool-");
     header += number;
@@ -73,3 +75,5 @@ void appendToy(LineList& records, QStringView toy) {
         records.replace(total - 1, record);
     }
 }
+
+} // namespace registry

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace registry {
+
 // "Preschool-" + number + ":", the text a record line begins with.
 [[nodiscard]] QString recordHeader(QStringView number);
 
@@ -20,3 +22,5 @@ void openRecord(LineList& records, QStringView number);
 // toy's name; the blank toy is never found, so it appends a single space. With
 // no lines at all there is no open record and nothing changes.
 void appendToy(LineList& records, QStringView toy);
+
+} // namespace registry

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace registry {
+
 namespace {
 
 // What ends each line of the text.
@@ -192,7 +194,7 @@ QByteArray recordBytesFromText(QStringView text) {
             bytes.resize(std::max(room, 2 * bytes.size()));
             out = bytes.data() + used;
         }
-        out = bytetext::encodeInto(QStringView(start, lineEnd), out);
+        out = encodeInto(QStringView(start, lineEnd), out);
         *out++ = '\r';
         *out++ = '\n';
         start = stop == end ? end : stop + 1;
@@ -222,7 +224,7 @@ QString textFromRecordBytes(QByteArrayView bytes) {
             begin = reinterpret_cast<char16_t*>(text.data());
             out = begin + used;
         }
-        const char* const lineEnd = bytetext::decodeLineInto(p, end, out);
+        const char* const lineEnd = decodeLineInto(p, end, out);
         if (lineEnd == end) {
             break;
         }
@@ -307,3 +309,5 @@ QString loadRecordFile(const QString& fileName) {
     }
     return textFromRecordBytes(bytes);
 }
+
+} // namespace registry

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace registry {
+
 // Record files: the register as bytes, every line ending in CR LF.
 //
 // The register's text is lines joined by CR LF, as everywhere in the registry;
@@ -27,3 +29,5 @@ void saveRecordFile(const QString& fileName, QStringView text);
 // Reads a register. Throws registry::Error "Cannot open file <name>" or
 // "Text exceeds memo capacity".
 [[nodiscard]] QString loadRecordFile(const QString& fileName);
+
+} // namespace registry

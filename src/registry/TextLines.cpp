@@ -1,5 +1,7 @@
 #include "TextLines.hpp"
 
+namespace registry {
+
 namespace {
 constexpr QStringView lineBreak = u"\r\n";
 }
@@ -63,3 +65,5 @@ void TextLines::clear() {
     lines_.clear();
     endsWithBreak_ = false;
 }
+
+} // namespace registry

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+namespace registry {
+
 // A line list held in memory over a CR LF separated text.
 class TextLines final : public LineList {
 public:
@@ -25,3 +27,5 @@ private:
     std::vector<QString> lines_;
     bool endsWithBreak_ = false;
 };
+
+} // namespace registry

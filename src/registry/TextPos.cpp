@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace registry {
+
 qsizetype TextPos(QStringView needle, QStringView text) noexcept {
     if (needle.isEmpty() || text.isEmpty()) {
         return 0;
@@ -15,3 +17,5 @@ void deleteChars(QString& text, qsizetype position, qsizetype count) {
     }
     text.remove(position - 1, std::min(count, text.size() - position + 1));
 }
+
+} // namespace registry

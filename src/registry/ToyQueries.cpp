@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace registry {
+
 namespace {
 
 // A set of toys of the catalogue: bit toy - 1 stands for ToyNames[toy].
@@ -209,3 +211,5 @@ std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records) {
     result.answer = text + u' ';
     return result;
 }
+
+} // namespace registry

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace registry {
+
 // The two lines a question appends to the result box, each ending in a space.
 struct QueryAnswer {
     QString question;
@@ -14,3 +16,5 @@ struct QueryAnswer {
 // Answers question s of QueryFunctions over the records in one pass; nothing
 // for s <= 0 (the blank entry, or no entry selected).
 [[nodiscard]] std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records);
+
+} // namespace registry

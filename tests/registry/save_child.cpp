@@ -11,6 +11,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+using namespace registry;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         return 2;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace registry;
+
 namespace {
 
 QByteArray bytesOf(std::initializer_list<int> values) {

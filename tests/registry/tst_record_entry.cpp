@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace registry;
+
 namespace {
 
 // One user step of Add mode: "add" enters the mode, "#<n>" enters a number,

@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace registry;
+
 namespace {
 
 const QString noError = QStringLiteral("(no error)");

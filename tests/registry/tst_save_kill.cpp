@@ -51,6 +51,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace registry;
+
 namespace {
 
 constexpr uid_t nobody = 65534;

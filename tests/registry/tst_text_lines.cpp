@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace registry;
+
 using namespace Qt::StringLiterals;
 
 namespace {

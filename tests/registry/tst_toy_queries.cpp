@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace registry;
+
 namespace {
 
 constexpr QStringView fullQuestion = u"Full toys list in all preschool ";

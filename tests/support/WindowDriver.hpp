@@ -97,18 +97,18 @@ namespace Row {
 }
 
 inline constexpr int blank = 0;
-inline constexpr int kubiky = of(ToyNames, u"kubiky");
-inline constexpr int konstructor = of(ToyNames, u"konstructor");
-inline constexpr int kukly = of(ToyNames, u"kukly");
-inline constexpr int mashinky = of(ToyNames, u"mashinky");
-inline constexpr int lego = of(ToyNames, u"lego");
-inline constexpr int piramidy = of(ToyNames, u"piramidy");
-inline constexpr int velosiped = of(ToyNames, u"velosiped");
+inline constexpr int kubiky = of(registry::ToyNames, u"kubiky");
+inline constexpr int konstructor = of(registry::ToyNames, u"konstructor");
+inline constexpr int kukly = of(registry::ToyNames, u"kukly");
+inline constexpr int mashinky = of(registry::ToyNames, u"mashinky");
+inline constexpr int lego = of(registry::ToyNames, u"lego");
+inline constexpr int piramidy = of(registry::ToyNames, u"piramidy");
+inline constexpr int velosiped = of(registry::ToyNames, u"velosiped");
 inline constexpr int firstToy = 1;
-inline constexpr int lastToy = int(ToyNames.size()) - 1;
-inline constexpr int save = of(FileOperations, u"save to file");
-inline constexpr int load = of(FileOperations, u"load from file");
-inline constexpr int fullList = of(QueryFunctions, u"Full toys list in all preschool");
-inline constexpr int presentInAll = of(QueryFunctions, u"Present in all preschool");
-inline constexpr int presentInNone = of(QueryFunctions, u"No present in all preschool");
+inline constexpr int lastToy = int(registry::ToyNames.size()) - 1;
+inline constexpr int save = of(registry::FileOperations, u"save to file");
+inline constexpr int load = of(registry::FileOperations, u"load from file");
+inline constexpr int fullList = of(registry::QueryFunctions, u"Full toys list in all preschool");
+inline constexpr int presentInAll = of(registry::QueryFunctions, u"Present in all preschool");
+inline constexpr int presentInNone = of(registry::QueryFunctions, u"No present in all preschool");
 } // namespace Row

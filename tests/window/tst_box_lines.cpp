@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+using namespace registry;
+
 namespace {
 
 // A register of `lines` records: every line holds "lego" or "kukly" by turns,
@@ -28,7 +30,6 @@ QString registerText(int lines, bool finalBreak) {
     }
     return text;
 }
-
 
 // What each line list says of the same register, and what the window's steps make of it.
 struct Reading {
