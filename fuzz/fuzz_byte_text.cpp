@@ -115,7 +115,7 @@ void checkBytes(QByteArrayView bytes) {
     FUZZ_CHECK(text.size() <= bytes.size());
     FUZZ_CHECK_EQ(encodeText(text), bytes.toByteArray());
     FUZZ_CHECK_EQ(text, referenceDecode(bytes));
-    FUZZ_CHECK(bytetext::encodedSize(text) == bytes.size());
+    FUZZ_CHECK(encodedSize(text) == bytes.size());
 
     // Valid UTF-8 without break-like characters decodes as Qt decodes it, a
     // leading byte order mark kept as a character like any other.
@@ -130,7 +130,7 @@ void checkBytes(QByteArrayView bytes) {
     // The buffer forms, on buffers of exactly the promised size so that any
     // write past them is caught.
     const auto units = std::make_unique<char16_t[]>(static_cast<std::size_t>(bytes.size()) + 1);
-    const char16_t* const decodedEnd = bytetext::decodeInto(bytes, units.get());
+    const char16_t* const decodedEnd = decodeInto(bytes, units.get());
     FUZZ_CHECK_EQ(QStringView(units.get(), decodedEnd), QStringView(text));
 
     // Up to the first line break, as the record file reads a line.
@@ -140,22 +140,22 @@ void checkBytes(QByteArrayView bytes) {
         bytes.begin();
     char16_t* lineOut = units.get();
     const char* const stop =
-        bytetext::decodeLineInto(bytes.data(), bytes.data() + bytes.size(), lineOut);
+        decodeLineInto(bytes.data(), bytes.data() + bytes.size(), lineOut);
     FUZZ_CHECK(stop == bytes.data() + lineLength);
     FUZZ_CHECK_EQ(QStringView(units.get(), lineOut),
                   QStringView(decodeBytes(bytes.first(lineLength))));
 
     const auto encoded = std::make_unique<char[]>(static_cast<std::size_t>(bytes.size()) + 1);
-    const char* const encodedEnd = bytetext::encodeInto(text, encoded.get());
+    const char* const encodedEnd = encodeInto(text, encoded.get());
     FUZZ_CHECK_EQ(QByteArrayView(encoded.get(), encodedEnd), bytes);
 }
 
 // Text, as the record box holds it, to bytes and back.
 void checkText(QStringView text) {
     const QByteArray bytes = encodeText(text);
-    FUZZ_CHECK(bytetext::encodedSize(text) == bytes.size());
+    FUZZ_CHECK(encodedSize(text) == bytes.size());
     const auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(bytes.size()) + 1);
-    const char* const end = bytetext::encodeInto(text, buffer.get());
+    const char* const end = encodeInto(text, buffer.get());
     FUZZ_CHECK_EQ(QByteArrayView(buffer.get(), end), QByteArrayView(bytes));
 
     // The bytes written are read back as bytes that are written the same.
