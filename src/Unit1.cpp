@@ -255,11 +255,8 @@ void TForm1::FormCreate() {
 
 void TForm1::Button1Click() {
     WorkMode = modeAdd;
-    setPrompt(QStringLiteral("Enter preschool numbers"));
-    Edit1->setAccessibleName(QStringLiteral("Preschool number"));
-    ListBox1->setAccessibleName(QStringLiteral("Toys"));
-    Edit1->clear();
-    showOnly({Edit1}, {Button1, Button2, Button3});
+    showEntryField(QStringLiteral("Enter preschool numbers"), QStringLiteral("Preschool number"),
+                   QStringLiteral("Toys"));
     BoxLines records(*Memo1);
     registry::startRecord(records);
     ListBox1->fill(registry::ToyNames, backToMenu);
@@ -267,13 +264,19 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     WorkMode = modeFile;
-    setPrompt(QStringLiteral("Enter file name"));
-    Edit1->setAccessibleName(QStringLiteral("File name"));
-    ListBox1->setAccessibleName(QStringLiteral("File operations"));
-    Edit1->clear();
-    showOnly({Edit1}, {Button1, Button2, Button3});
+    showEntryField(QStringLiteral("Enter file name"), QStringLiteral("File name"),
+                   QStringLiteral("File operations"));
     ListBox1->fill(registry::FileOperations, noOperation);
     Memo1->hide();
+}
+
+void TForm1::showEntryField(const QString& prompt, const QString& fieldName,
+                            const QString& listName) {
+    setPrompt(prompt);
+    Edit1->setAccessibleName(fieldName);
+    ListBox1->setAccessibleName(listName);
+    Edit1->clear();
+    showOnly({Edit1}, {Button1, Button2, Button3});
 }
 
 void TForm1::Button3Click() {

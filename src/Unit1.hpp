@@ -61,6 +61,8 @@ private:
     void setPrompt(const QString& prompt);
     void showOnly(std::initializer_list<QWidget*> shown, std::initializer_list<QWidget*> hidden);
     void returnToMenu();
+    // The first step of Add and File mode: the menu gives way to the emptied entry field.
+    void showEntryField(const QString& prompt, const QString& fieldName, const QString& listName);
 
     // The window-side steps of each mode.
     void numberEntered();

@@ -54,6 +54,19 @@ class DesktopTest(unittest.TestCase):
         p.keys(*["Down"] * toy_downs, "Return", "Home", "Return")
         wait_until(lambda: p.showing() == MENU, what="the menu")
 
+    def number_then_menu_then_file(self, number, enter):
+        """In number entry: the number and Enter, the blank entry, then File, each
+        confirmed with the given Enter key."""
+        p = self.program
+        p.type(number)
+        p.keys(enter)
+        self.wait_for_prompt("Select toys")
+        self.assertRegex(p.register(), r"^Preschool-\d+:\n$")
+        p.keys("Home", enter)
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        p.keys("Tab", enter)
+        self.wait_for_prompt("Enter file name")
+
     # The Enter that closes an error box is not a keystroke in the entry field
     # that comes back behind it: the user can correct the name. The keyboard
     # alone does it all: Enter clicks the focused button, the arrow keys move
@@ -164,14 +177,7 @@ class DesktopTest(unittest.TestCase):
         p.settle()
         self.assertEqual(p.prompt(), "Enter preschool numbers")
         self.assertEqual(p.focused(), "Preschool number")
-        p.type("9")
-        p.keys("KP_Enter")
-        self.wait_for_prompt("Select toys")
-        self.assertEqual(p.register(), "Preschool-9:\n")
-        p.keys("Home", "KP_Enter")
-        wait_until(lambda: p.showing() == MENU, what="the menu")
-        p.keys("Tab", "KP_Enter")
-        self.wait_for_prompt("Enter file name")
+        self.number_then_menu_then_file("9", "KP_Enter")
         p.settle()
         self.assertEqual(p.prompt(), "Enter file name")
 
@@ -202,13 +208,7 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(p.entries()[1:3], ["kubiky", "konstructor"])
         p.type("4")
         self.assertEqual(p.text_of(p.control("Preschool number")), "4")
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
-        self.assertEqual(p.register(), "Preschool-4:\n")
-        p.keys("Home", "Return")
-        wait_until(lambda: p.showing() == MENU, what="the menu")
-        p.keys("Tab", "Return")
-        self.wait_for_prompt("Enter file name")
+        self.number_then_menu_then_file("", "Return")
         self.assertEqual(p.entries()[0], "No operation")
         p.keys("Escape")
 

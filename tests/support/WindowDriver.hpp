@@ -112,3 +112,14 @@ inline constexpr int fullList = of(registry::QueryFunctions, u"Full toys list in
 inline constexpr int presentInAll = of(registry::QueryFunctions, u"Present in all preschool");
 inline constexpr int presentInNone = of(registry::QueryFunctions, u"No present in all preschool");
 } // namespace Row
+
+// What the window shows in each of its states, as WindowDriver::shownControls() lists it.
+namespace Shown {
+inline const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
+                              QStringLiteral("Button3")};
+inline const QStringList numberEntry{QStringLiteral("Edit1")};
+inline const QStringList nameEntry{QStringLiteral("Edit1")};
+inline const QStringList toySelection{QStringLiteral("ListBox1"), QStringLiteral("Memo1")};
+inline const QStringList operationSelection{QStringLiteral("ListBox1")};
+inline const QStringList functionSelection{QStringLiteral("ListBox1"), QStringLiteral("Memo2")};
+} // namespace Shown

@@ -4,12 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
-                       QStringLiteral("Button3")};
-const QStringList numberEntry{QStringLiteral("Edit1")};
-const QStringList toySelection{QStringLiteral("ListBox1"), QStringLiteral("Memo1")};
-} // namespace
+using namespace Shown;
 
 // Add mode driven through the widgets: numbers typed, toys picked by mouse and keyboard.
 class WindowAddTest : public QObject {

@@ -7,11 +7,9 @@
 #include <QTest>
 #include <QTextDocument>
 
+using namespace Shown;
+
 namespace {
-const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
-                       QStringLiteral("Button3")};
-const QStringList nameEntry{QStringLiteral("Edit1")};
-const QStringList operationSelection{QStringLiteral("ListBox1")};
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);

@@ -6,13 +6,9 @@
 #include <QStyleHints>
 #include <QTest>
 
+using namespace Shown;
+
 namespace {
-const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
-                       QStringLiteral("Button3")};
-const QStringList numberEntry{QStringLiteral("Edit1")};
-const QStringList nameEntry{QStringLiteral("Edit1")};
-const QStringList toySelection{QStringLiteral("ListBox1"), QStringLiteral("Memo1")};
-const QStringList functionSelection{QStringLiteral("ListBox1"), QStringLiteral("Memo2")};
 const QString twoPreschools = QStringLiteral("Preschool-1: kukly \r\nPreschool-2: lego \r\n");
 
 QWidget* focused() {

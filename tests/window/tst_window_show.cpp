@@ -4,10 +4,9 @@
 #include <QKeyEvent>
 #include <QTest>
 
+using namespace Shown;
+
 namespace {
-const QStringList menu{QStringLiteral("Button1"), QStringLiteral("Button2"),
-                       QStringLiteral("Button3")};
-const QStringList functionSelection{QStringLiteral("ListBox1"), QStringLiteral("Memo2")};
 const QString twoPreschools =
     QStringLiteral("Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n");
 } // namespace
