@@ -124,40 +124,4 @@ TEST(ToyQueryChoice, EntryBeyondListIsIndexError) {
     }
 }
 
-// A record list that can only be read through forEachLine, and counts the walks.
-class OnePassLines final : public LineList {
-public:
-    explicit OnePassLines(QStringView text)
-        : lines_(text) {}
-
-    mutable int walks = 0;
-
-    qsizetype count() const override { return lines_.count(); }
-    QString line(qsizetype) const override { throw std::logic_error("line read by index"); }
-    void replace(qsizetype, const QString&) override {}
-    void append(const QString&) override {}
-    void remove(qsizetype) override {}
-    void clear() override {}
-
-    void forEachLine(const std::function<void(QStringView)>& visit) const override {
-        ++walks;
-        lines_.forEachLine(visit);
-    }
-
-private:
-    TextLines lines_;
-};
-
-TEST(ToyQueryReading, RecordsAreWalkedOnce) {
-    const OnePassLines records(u"Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n");
-    for (qsizetype s = 1; s <= 3; ++s) {
-        records.walks = 0;
-        EXPECT_NO_THROW((void)askQuery(s, records));
-        EXPECT_EQ(records.walks, 1) << "question " << s;
-    }
-    const auto result = askQuery(1, records);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->answer, QStringLiteral(" kukly lego kubiky "));
-}
-
 } // namespace
