@@ -2,13 +2,6 @@
 
 #include "ByteTextCore.hpp"
 
-#include <algorithm>
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // A byte outside any valid UTF-8 sequence stands for itself as U+DC80..U+DCFF.
@@ -78,10 +71,6 @@ qsizetype sequenceLength(const uchar* p, const uchar* end, char32_t& codePoint) 
     return 0;
 }
 
-// Inputs are taken in blocks: a block that is all ASCII is copied at once,
-// any other block one character at a time.
-constexpr qsizetype blockSize = 16;
-
 // Decodes one byte or valid sequence at p (p != end, *p not ASCII).
 const uchar* decodeSequence(const uchar* p, const uchar* const end, char16_t*& out) {
     char32_t codePoint = 0;
@@ -101,95 +90,21 @@ const uchar* decodeSequence(const uchar* p, const uchar* const end, char16_t*& o
 }
 
 // Decodes from p up to end, or with stopAtBreak up to the first CR or LF, and
-// returns where it stopped. out must have room for as many code units as
-// there are bytes left: up to a block of them may be written past the ones
-// it decodes.
+// returns where it stopped.
 template <bool stopAtBreak>
 const uchar* decodeRun(const uchar* p, const uchar* const end, char16_t*& out) {
     while (p != end) {
-#if defined(__SSE2__)
-        if (end - p >= blockSize) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i stops = chunk; // the high bit marks a byte that is not ASCII
-            if constexpr (stopAtBreak) {
-                stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
-                stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
-            }
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(chunk, zero));
-            const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-            const int ascii = stopMask == 0 ? int{blockSize} : std::countr_zero(stopMask);
-            p += ascii;
-            out += ascii;
-            if (stopMask == 0) {
-                continue;
-            }
-        }
-#endif
-        const uchar* const blockEnd = p + std::min<qsizetype>(blockSize, end - p);
-        while (p < blockEnd) {
-            const uchar byte = *p;
-            if (byte >= 0x80) {
-                p = decodeSequence(p, end, out);
-            } else if (stopAtBreak && (byte == '\r' || byte == '\n')) {
-                return p;
-            } else {
-                *out++ = byte;
-                ++p;
-            }
+        const uchar byte = *p;
+        if (byte >= 0x80) {
+            p = decodeSequence(p, end, out);
+        } else if (stopAtBreak && (byte == '\r' || byte == '\n')) {
+            return p;
+        } else {
+            *out++ = byte;
+            ++p;
         }
     }
     return p;
-}
-
-// Whether the block of text at p (blockSize units) is all ASCII.
-bool isAsciiBlock(const char16_t* p) {
-#if defined(__SSE2__)
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    const __m128i bits =
-        _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(bits, _mm_setzero_si128())) == 0xFFFF;
-#else
-    char16_t bits = 0;
-    for (qsizetype index = 0; index < blockSize; ++index) {
-        bits |= p[index];
-    }
-    return (bits & 0xFF80) == 0;
-#endif
-}
-
-void copyAsciiBlock(const char16_t* p, char* out) {
-#if defined(__SSE2__)
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
-#else
-    for (qsizetype index = 0; index < blockSize; ++index) {
-        out[index] = static_cast<char>(p[index]);
-    }
-#endif
-}
-
-// Goes through text a block at a time: onAsciiBlock(p) takes a block that is
-// all ASCII, onUnit(p, end) one character of any other block and returns the
-// position after it (a surrogate pair is one character).
-template <typename AsciiBlock, typename Unit>
-void forEachPiece(QStringView text, AsciiBlock&& onAsciiBlock, Unit&& onUnit) {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    while (p != end) {
-        if (end - p >= blockSize && isAsciiBlock(p)) {
-            onAsciiBlock(p);
-            p += blockSize;
-            continue;
-        }
-        const char16_t* const blockEnd = p + std::min<qsizetype>(blockSize, end - p);
-        while (p < blockEnd) {
-            p = onUnit(p, end);
-        }
-    }
 }
 
 } // namespace
@@ -209,56 +124,50 @@ const char* decodeLineInto(const char* begin, const char* end, char16_t*& out) n
 
 qsizetype encodedSize(QStringView text) noexcept {
     qsizetype size = 0;
-    forEachPiece(
-        text, [&](const char16_t*) { size += blockSize; },
-        [&](const char16_t* p, const char16_t* end) {
-            const char16_t unit = *p++;
-            if (unit < 0x80 || isEscape(unit)) {
-                size += 1;
-            } else if (unit < 0x800) {
-                size += 2;
-            } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
-                ++p;
-                size += 4;
-            } else {
-                size += 3;
-            }
-            return p;
-        });
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80 || isEscape(unit)) {
+            size += 1;
+        } else if (unit < 0x800) {
+            size += 2;
+        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
+            ++p;
+            size += 4;
+        } else {
+            size += 3;
+        }
+    }
     return size;
 }
 
 char* encodeInto(QStringView text, char* out) noexcept {
-    forEachPiece(
-        text,
-        [&](const char16_t* p) {
-            copyAsciiBlock(p, out);
-            out += blockSize;
-        },
-        [&](const char16_t* p, const char16_t* end) {
-            const char16_t unit = *p++;
-            if (unit < 0x80) {
-                *out++ = static_cast<char>(unit);
-            } else if (unit < 0x800) {
-                *out++ = static_cast<char>(0xC0 | unit >> 6);
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
-                const char32_t codePoint =
-                    0x10000 + ((char32_t{unit} - 0xD800) << 10) + (*p++ - 0xDC00);
-                *out++ = static_cast<char>(0xF0 | codePoint >> 18);
-                *out++ = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-                *out++ = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-                *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-            } else if (isEscape(unit)) {
-                *out++ = static_cast<char>(unit - escapeBase);
-            } else {
-                // The rest of the BMP, lone surrogates included.
-                *out++ = static_cast<char>(0xE0 | unit >> 12);
-                *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-                *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            }
-            return p;
-        });
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | unit >> 6);
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
+            const char32_t codePoint =
+                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (*p++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | codePoint >> 18);
+            *out++ = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (isEscape(unit)) {
+            *out++ = static_cast<char>(unit - escapeBase);
+        } else {
+            // The rest of the BMP, lone surrogates included.
+            *out++ = static_cast<char>(0xE0 | unit >> 12);
+            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
     return out;
 }
 

@@ -21,8 +21,7 @@ char16_t* decodeInto(QByteArrayView bytes, char16_t* out) noexcept;
 
 // Decodes [begin, end) up to its first CR or LF, moving out past what it
 // writes, and returns where it stopped (at the break or at end). out must
-// have room for end - begin code units, which may be written to beyond what
-// is decoded.
+// have room for end - begin code units.
 const char* decodeLineInto(const char* begin, const char* end, char16_t*& out) noexcept;
 
 } // namespace registry
