@@ -2,7 +2,6 @@
 
 #include "ByteTextCore.hpp"
 #include "Errors.hpp"
-#include "UnitSearch.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -175,29 +174,27 @@ QByteArray recordBytesFromText(QStringView text) {
     // line exactly first would walk it twice.
     QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
     char* out = bytes.data();
-    const char16_t* start = text.utf16();
-    const char16_t* const end = start + text.size();
-    while (start != end) {
+    for (qsizetype start = 0; start < text.size();) {
         // A line ends at the CR LF pair; a CR or LF on its own is part of it.
-        const char16_t* stop = start;
+        qsizetype stop = start;
         for (;;) {
-            stop = unitsearch::find(stop, end, lineFeed);
-            if (stop == end || (stop != start && stop[-1] == carriageReturn)) {
+            stop = text.indexOf(lineFeed, stop);
+            if (stop < 0 || (stop != start && text[stop - 1] == carriageReturn)) {
                 break;
             }
             ++stop;
         }
-        const char16_t* const lineEnd = stop == end ? end : stop - 1;
+        const qsizetype lineEnd = stop < 0 ? text.size() : stop - 1;
         const qsizetype used = out - bytes.constData();
         const qsizetype room = used + 3 * (lineEnd - start) + 2;
         if (room > bytes.size()) {
             bytes.resize(std::max(room, 2 * bytes.size()));
             out = bytes.data() + used;
         }
-        out = encodeInto(QStringView(start, lineEnd), out);
+        out = encodeInto(text.sliced(start, lineEnd - start), out);
         *out++ = '\r';
         *out++ = '\n';
-        start = stop == end ? end : stop + 1;
+        start = stop < 0 ? text.size() : stop + 1;
     }
     bytes.truncate(out - bytes.constData());
     return bytes;
