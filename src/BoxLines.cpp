@@ -133,17 +133,17 @@ qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) co
 }
 
 void BoxLines::forEachLine(const std::function<void(QStringView)>& visit) const {
-    const QString text = box_.document()->toRawText();
-    const char16_t* start = unitsOf(text);
-    const char16_t* const end = start + text.size();
-    for (const char16_t* stop = unitsearch::find(start, end, separator); stop != end;
-         stop = unitsearch::find(start, end, separator)) {
-        visit(QStringView(start, stop));
+    const QString rawText = box_.document()->toRawText();
+    const QStringView text(rawText);
+    qsizetype start = 0;
+    for (qsizetype stop = text.indexOf(separator); stop >= 0;
+         stop = text.indexOf(separator, start)) {
+        visit(text.sliced(start, stop - start));
         start = stop + 1;
     }
     // An empty piece after the last separator is the break that ends the text.
-    if (start != end) {
-        visit(QStringView(start, end));
+    if (start != text.size()) {
+        visit(text.sliced(start));
     }
 }
 
