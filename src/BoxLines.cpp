@@ -1,18 +1,12 @@
 #include "BoxLines.hpp"
 
-#include "registry/UnitSearch.hpp"
-
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
 
-constexpr char16_t separator = QChar::ParagraphSeparator;
-
-const char16_t* unitsOf(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.constData());
-}
+constexpr QChar separator = QChar::ParagraphSeparator;
 
 } // namespace
 
@@ -116,19 +110,17 @@ qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) co
     }
     // Document positions are positions in the raw text: every block but the
     // last is followed by one separator.
-    const QString text = box_.document()->toRawText();
-    const char16_t* const first = unitsOf(text);
-    const char16_t* end = first + block.position() + block.length() - 1;
+    const QString rawText = box_.document()->toRawText();
+    QStringView before = QStringView(rawText).first(block.position() + block.length() - 1);
     for (;; --index) {
-        const char16_t* const before = unitsearch::findLast(first, end, separator);
-        const char16_t* const start = before == nullptr ? first : before + 1;
-        if (matches(QStringView(start, end))) {
+        const qsizetype lineBreak = before.lastIndexOf(separator);
+        if (matches(before.sliced(lineBreak + 1))) {
             return index;
         }
-        if (before == nullptr) {
+        if (lineBreak < 0) {
             return -1;
         }
-        end = before;
+        before.truncate(lineBreak);
     }
 }
 
