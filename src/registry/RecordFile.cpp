@@ -168,35 +168,16 @@ ReadResult readAtMost(int fd, qsizetype limit, qsizetype sizeHint, QByteArray& b
 } // namespace
 
 QByteArray recordBytesFromText(QStringView text) {
-    // Plain text needs about a byte per character, so the buffer starts at that
-    // and grows only for a line that might not fit: no code unit takes more
-    // than three bytes, and the line break after a line takes two. Sizing each
-    // line exactly first would walk it twice.
-    QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
-    char* out = bytes.data();
-    for (qsizetype start = 0; start < text.size();) {
-        // A line ends at the CR LF pair; a CR or LF on its own is part of it.
-        qsizetype stop = start;
-        for (;;) {
-            stop = text.indexOf(lineFeed, stop);
-            if (stop < 0 || (stop != start && text[stop - 1] == carriageReturn)) {
-                break;
-            }
-            ++stop;
-        }
-        const qsizetype lineEnd = stop < 0 ? text.size() : stop - 1;
-        const qsizetype used = out - bytes.constData();
-        const qsizetype room = used + 3 * (lineEnd - start) + 2;
-        if (room > bytes.size()) {
-            bytes.resize(std::max(room, 2 * bytes.size()));
-            out = bytes.data() + used;
-        }
-        out = encodeInto(text.sliced(start, lineEnd - start), out);
+    // The text already breaks its lines with CR LF, and a CR or LF on its own is
+    // part of a line, so every unit is encoded as it stands; only a last line
+    // without a break gets one.
+    const bool needsFinalBreak = !text.isEmpty() && !text.endsWith(u"\r\n");
+    QByteArray bytes(encodedSize(text) + (needsFinalBreak ? 2 : 0), Qt::Uninitialized);
+    char* out = encodeInto(text, bytes.data());
+    if (needsFinalBreak) {
         *out++ = '\r';
         *out++ = '\n';
-        start = stop < 0 ? text.size() : stop + 1;
     }
-    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
