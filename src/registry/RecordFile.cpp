@@ -171,13 +171,33 @@ QByteArray recordBytesFromText(QStringView text) {
     // The text already breaks its lines with CR LF, and a CR or LF on its own is
     // part of a line, so every unit is encoded as it stands; only a last line
     // without a break gets one.
-    const bool needsFinalBreak = !text.isEmpty() && !text.endsWith(u"\r\n");
-    QByteArray bytes(encodedSize(text) + (needsFinalBreak ? 2 : 0), Qt::Uninitialized);
-    char* out = encodeInto(text, bytes.data());
-    if (needsFinalBreak) {
+    //
+    // Plain text needs about a byte per unit, so the buffer starts at that and
+    // grows only before a piece that might not fit (no unit takes more than
+    // three bytes): sizing the text exactly first would walk it twice.
+    constexpr qsizetype pieceSize = 4096;
+    QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = std::min(start + pieceSize, text.size());
+        // A surrogate pair is encoded whole, so no piece ends between its halves.
+        if (end < text.size() && QChar::isHighSurrogate(text[end - 1].unicode())) {
+            ++end;
+        }
+        const qsizetype used = out - bytes.constData();
+        const qsizetype room = used + 3 * (end - start) + 2;
+        if (room > bytes.size()) {
+            bytes.resize(std::max(room, 2 * bytes.size()));
+            out = bytes.data() + used;
+        }
+        out = encodeInto(text.sliced(start, end - start), out);
+        start = end;
+    }
+    if (!text.isEmpty() && !text.endsWith(u"\r\n")) {
         *out++ = '\r';
         *out++ = '\n';
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

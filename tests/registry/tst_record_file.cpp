@@ -128,6 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// Long texts are encoded a piece of a few thousand units at a time, into a
+// buffer sized for about a byte per unit: a surrogate pair must stay whole
+// wherever a piece ends, and text of wider characters must still fit.
+TEST(RecordFileConversion, LongTextsEncodeWholeWhereverPiecesEnd) {
+    const QString pair = QStringLiteral(u"🧸");
+    for (const qsizetype before : {4094, 4095, 4096, 8190, 8191}) {
+        SCOPED_TRACE(testing::Message() << "pair after " << before << " units");
+        const QString text = QString(before, u'a') + pair + QString(5000, u'b');
+        EXPECT_EQ(recordBytesFromText(text), QByteArray(before, 'a') + "\xF0\x9F\xA7\xB8" +
+                                                 QByteArray(5000, 'b') + "\r\n");
+    }
+    for (const QString& wide : {QString(20000, u'я'), QString(20000, u'玩'),
+                                QString(10000, u'x') + QString(10000, u'玩'), pair.repeated(10000)}) {
+        SCOPED_TRACE(testing::Message() << "text of " << wide.size() << " units");
+        EXPECT_EQ(recordBytesFromText(wide), encodeText(wide) + "\r\n");
+    }
+}
+
 // Long lines are taken in blocks of bytes: every kind of break must be found
 // at every place in a block.
 TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
