@@ -139,8 +139,7 @@ void checkBytes(QByteArrayView bytes) {
                      [](char byte) { return byte == '\r' || byte == '\n'; }) -
         bytes.begin();
     char16_t* lineOut = units.get();
-    const char* const stop =
-        decodeLineInto(bytes.data(), bytes.data() + bytes.size(), lineOut);
+    const char* const stop = decodeLineInto(bytes.data(), bytes.data() + bytes.size(), lineOut);
     FUZZ_CHECK(stop == bytes.data() + lineLength);
     FUZZ_CHECK_EQ(QStringView(units.get(), lineOut),
                   QStringView(decodeBytes(bytes.first(lineLength))));

@@ -1,7 +1,6 @@
 #include "BoxText.hpp"
 
 #include <QTextDocument>
-
 #include <algorithm>
 
 QString crlfTextOf(const QTextDocument& document) {

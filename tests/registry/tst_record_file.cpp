@@ -136,11 +136,12 @@ TEST(RecordFileConversion, LongTextsEncodeWholeWhereverPiecesEnd) {
     for (const qsizetype before : {4094, 4095, 4096, 8190, 8191}) {
         SCOPED_TRACE(testing::Message() << "pair after " << before << " units");
         const QString text = QString(before, u'a') + pair + QString(5000, u'b');
-        EXPECT_EQ(recordBytesFromText(text), QByteArray(before, 'a') + "\xF0\x9F\xA7\xB8" +
-                                                 QByteArray(5000, 'b') + "\r\n");
+        EXPECT_EQ(recordBytesFromText(text),
+                  QByteArray(before, 'a') + "\xF0\x9F\xA7\xB8" + QByteArray(5000, 'b') + "\r\n");
     }
-    for (const QString& wide : {QString(20000, u'я'), QString(20000, u'玩'),
-                                QString(10000, u'x') + QString(10000, u'玩'), pair.repeated(10000)}) {
+    for (const QString& wide :
+         {QString(20000, u'я'), QString(20000, u'玩'), QString(10000, u'x') + QString(10000, u'玩'),
+          pair.repeated(10000)}) {
         SCOPED_TRACE(testing::Message() << "text of " << wide.size() << " units");
         EXPECT_EQ(recordBytesFromText(wide), encodeText(wide) + "\r\n");
     }
