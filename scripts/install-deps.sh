@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev strace
   desktop-file-utils appstream
-  clang clang-tidy libclang-rt-14-dev llvm
+  clang clang-tidy clang-format libclang-rt-14-dev llvm
   xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
   "$@"
 )
