@@ -30,13 +30,12 @@ sanitizer_env=(
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 )
 
-# The package also needs file(1): CPack's dpkg-shlibdeps step tells
-# executables from other files with it.
-extra_packages=()
+# The package build needs only the compiler, CMake and Qt.
 if [[ $command == package ]]; then
-  extra_packages=(file)
+  scripts/install-deps.sh --package-build
+else
+  scripts/install-deps.sh
 fi
-scripts/install-deps.sh "${extra_packages[@]}"
 
 build_main() {
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those that are missing.
 # Usage: scripts/install-deps.sh [extra package ...]
+#        scripts/install-deps.sh --package-build [extra package ...]
+#          only what building the Debian package needs (no tests, no tools)
 set -euo pipefail
+
+package_build=no
+if [[ ${1:-} == --package-build ]]; then
+  package_build=yes
+  shift
+fi
 
 packages=(
   build-essential cmake pkg-config
@@ -12,6 +20,11 @@ packages=(
   xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
   "$@"
 )
+# The package build compiles the program alone; CPack's dpkg-shlibdeps step
+# tells executables from other files with file(1).
+if [[ $package_build == yes ]]; then
+  packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev file "$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

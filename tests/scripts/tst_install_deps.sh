@@ -73,8 +73,11 @@ end_case() {
   case_failed=no
 }
 
+# The script's arguments: packages a b c asked for on top of its own list.
+script_args=(a b c)
+
 # run_case NAME AS(root|user) SUDO(none|ok|refused) INSTALLED...
-# Runs the script with packages a b c asked for and INSTALLED already there;
+# Runs the script with $script_args (packages a b c asked for) and INSTALLED already there;
 # leaves its exit code, stdout, stderr and apt-get log in $status, $out, $err, $log.
 run_case() {
   case_name=$1
@@ -98,7 +101,8 @@ run_case() {
   fi
   status=0
   "${run[@]}" env -i PATH="$path" STUB_DIR="$dir" HOME="$dir" \
-    "$work/tools/bash" "$work/install-deps.sh" a b c >"$dir/out" 2>"$dir/err" </dev/null || status=$?
+    "$work/tools/bash" "$work/install-deps.sh" "${script_args[@]}" >"$dir/out" 2>"$dir/err" </dev/null ||
+    status=$?
   out=$(cat "$dir/out")
   err=$(cat "$dir/err")
   log=$(cat "$dir/apt-log")
@@ -161,6 +165,15 @@ if ((EUID == 0)); then
 else
   echo "root case left out: not running as root"
 fi
+
+# The package build's list alone: nothing of the test and tool packages.
+script_args=(--package-build a)
+run_case "package build" user ok
+if ((status != 0)); then fail "exited $status: $err"; fi
+expected="sudo=yes frontend=noninteractive install -y -qq --no-install-recommends build-essential cmake pkg-config qt6-base-dev libgl-dev file a"
+if ! grep -q -- "$expected\$" <<<"$log"; then fail "install not as expected ($expected): $log"; fi
+end_case
+script_args=(a b c)
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
