@@ -32,7 +32,7 @@ sanitizer_env=(
 
 # The package build needs only the compiler, CMake and Qt.
 if [[ $command == package ]]; then
-  scripts/install-deps.sh --package-build
+  scripts/install-deps.sh --program-only
 else
   scripts/install-deps.sh
 fi

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those that are missing.
 # Usage: scripts/install-deps.sh [extra package ...]
-#        scripts/install-deps.sh --package-build [extra package ...]
-#          only what building the Debian package needs (no tests, no tools)
+#        scripts/install-deps.sh --program-only [extra package ...]
+#          only what building the program alone needs (no tests, benchmarks
+#          or tools): the installs and the Debian package
 set -euo pipefail
 
-package_build=no
-if [[ ${1:-} == --package-build ]]; then
-  package_build=yes
+program_only=no
+if [[ ${1:-} == --program-only ]]; then
+  program_only=yes
   shift
 fi
 
@@ -20,9 +21,9 @@ packages=(
   xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
   "$@"
 )
-# The package build compiles the program alone; CPack's dpkg-shlibdeps step
-# tells executables from other files with file(1).
-if [[ $package_build == yes ]]; then
+# The program alone needs the compiler, CMake and Qt; file(1) is for the Debian
+# package, whose dpkg-shlibdeps step tells executables from other files with it.
+if [[ $program_only == yes ]]; then
   packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev file "$@")
 fi
 

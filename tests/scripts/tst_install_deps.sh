@@ -167,7 +167,7 @@ else
 fi
 
 # The package build's list alone: nothing of the test and tool packages.
-script_args=(--package-build a)
+script_args=(--program-only a)
 run_case "package build" user ok
 if ((status != 0)); then fail "exited $status: $err"; fi
 expected="sudo=yes frontend=noninteractive install -y -qq --no-install-recommends build-essential cmake pkg-config qt6-base-dev libgl-dev file a"
