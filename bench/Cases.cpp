@@ -37,8 +37,31 @@ namespace {
 constexpr unsigned heldSeed = 1;
 constexpr unsigned otherSeed = 2;
 
-// Memo2 takes two lines per question; it is emptied now and then, untimed.
-constexpr benchmark::IterationCount answersKept = 1024;
+// A box that takes two lines per question, emptied untimed once it holds
+// answersKept answers: a question and its floor append to boxes that hold the
+// same number of earlier answers.
+class AnswerBox {
+public:
+    static constexpr benchmark::IterationCount answersKept = 1024;
+
+    explicit AnswerBox(QPlainTextEdit& box)
+        : box_(box) {}
+
+    // Before an answer, with the timer paused.
+    void makeRoom() {
+        if (sinceCleared_ == answersKept) {
+            box_.clear();
+            settle();
+            sinceCleared_ = 0;
+        }
+    }
+    void answered() { ++sinceCleared_; }
+    [[nodiscard]] benchmark::IterationCount answersHeld() const { return sinceCleared_; }
+
+private:
+    QPlainTextEdit& box_;
+    benchmark::IterationCount sinceCleared_ = 0;
+};
 
 // The events the actions posted, run between iterations while the timer is
 // paused, their time kept apart and shown as the counter events_ms.
@@ -213,26 +236,22 @@ void query(benchmark::State& state, int row) {
     session.setRecords(registerText(lines, heldSeed));
     session.click(session.Button3());
     QPlainTextEdit& results = *session.Memo2();
-    benchmark::IterationCount asked = 0;
+    AnswerBox answers(results);
     PostedEvents events;
     const PageFaults faults;
     for (auto _ : state) {
         state.PauseTiming();
         events.run();
-        if (asked == answersKept) {
-            results.clear();
-            settle();
-            asked = 0;
-        }
+        answers.makeRoom();
         session.select(row);
         state.ResumeTiming();
         session.raiseChoice();
-        ++asked;
+        answers.answered();
     }
     faults.report(state);
     events.run();
     events.report(state);
-    if (!failIfMessages(state, session) && lineCount(results) != 2 * asked) {
+    if (!failIfMessages(state, session) && lineCount(results) != 2 * answers.answersHeld()) {
         state.SkipWithError("a question did not append its two lines");
     }
 }
@@ -253,17 +272,13 @@ void appendFloor(benchmark::State& state) {
     const auto box = makeBareBox();
     const QString question = QStringLiteral("Full toys list in all preschool ");
     const QString answer = QStringLiteral(" kukly lego kubiky konstructor mashinky piramidy ");
-    benchmark::IterationCount asked = 0;
+    AnswerBox answers(*box);
     PostedEvents events;
     const PageFaults faults;
     for (auto _ : state) {
         state.PauseTiming();
         events.run();
-        if (asked == answersKept) {
-            box->clear();
-            settle();
-            asked = 0;
-        }
+        answers.makeRoom();
         state.ResumeTiming();
         QTextCursor cursor(box->document());
         cursor.movePosition(QTextCursor::End);
@@ -273,7 +288,7 @@ void appendFloor(benchmark::State& state) {
         cursor.insertText(answer);
         cursor.insertBlock();
         cursor.endEditBlock();
-        ++asked;
+        answers.answered();
     }
     faults.report(state);
     events.run();
