@@ -240,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"ParagraphSeparator", unitsOf({0x2029}), bytesOf({0xE2, 0x80, 0xA9})}),
     encodeCaseName);
 
-// Plain text is taken a block of characters at a time: a character that is
-// not ASCII must be found at every place of a longer run, including the ones
-// that would pass for ASCII if only some of their bits were looked at.
+// A character that is not ASCII must be found at every place of a longer run
+// of ASCII, including the ones that would pass for ASCII if only some of their
+// bits were looked at: what a faster path for plain text would get wrong.
 TEST(ByteText, NonAsciiAtEveryOffsetOfAsciiRun) {
     const std::vector<DecodeCase> inserts = {
         {"first two-byte character", bytesOf({0xC2, 0x80}), unitsOf({0x0080})},

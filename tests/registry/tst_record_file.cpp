@@ -147,8 +147,8 @@ TEST(RecordFileConversion, LongTextsEncodeWholeWhereverPiecesEnd) {
     }
 }
 
-// Long lines are taken in blocks of bytes: every kind of break must be found
-// at every place in a block.
+// Every kind of break must be found at every place of a long line, before and
+// after a character that is not ASCII.
 TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
     const QByteArray longLine = "0123456789abcdefghijklmnopqrstuvwxyz\xD0\xBC"
                                 "0123456789";
