@@ -1,10 +1,23 @@
 #include "Errors.hpp"
 
+#include <new>
+#include <utility>
+
 namespace registry {
 
-Error::Error(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , message_(message) {}
+Error::Error(QString message) noexcept
+    : message_(std::move(message)) {}
+
+const char* Error::what() const noexcept {
+    if (utf8_.isEmpty() && !message_.isEmpty()) {
+        try {
+            utf8_ = message_.toUtf8();
+        } catch (const std::bad_alloc&) {
+            return "registry::Error (out of memory for its message)";
+        }
+    }
+    return utf8_.constData();
+}
 
 Error listIndexError(qsizetype index) {
     return Error(QStringLiteral("List index out of bounds (%1)").arg(index));
