@@ -1,3 +1,4 @@
+#include "DesktopIdentity.hpp"
 #include "Dialogs.hpp"
 #include "Unit1.hpp"
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QApplication application(argc, argv);
+    applyDesktopIdentity();
     MessageBoxDialogs dialogs;
     TForm1 Form1(dialogs);
     Form1.show();

@@ -1,5 +1,7 @@
 #include "RecordBoxFill.hpp"
 
+#include "DialogPlacement.hpp"
+
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTextCursor>
@@ -38,7 +40,7 @@ void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window) {
     QProgressDialog progress(QStringLiteral("Loading the register..."), QString(), 0, progressSteps,
                              &window);
     progress.setWindowTitle(QStringLiteral("Preschool"));
-    progress.setWindowModality(Qt::WindowModal);
+    placeOverWindow(progress, window);
     progress.setMinimumDuration(progressDelayMs);
 
     // As setPlainText does: the old text and its undo history go, and the new
