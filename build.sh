@@ -69,9 +69,9 @@ build_packages() {
   rm -rf "$package_dir"
   mkdir -p "$package_dir"
   project_files | grep -zv '^debian/' | LC_ALL=C sort -z |
-    tar --null --files-from=- --no-recursion --transform="s|^|$source-$upstream/|" \
+    tar --null --no-recursion --transform="s|^|$source-$upstream/|" \
       --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --mode=u+rw,go=rX \
-      --format=gnu -cf - |
+      --format=gnu -cf - --files-from=- |
     xz -6 -T1 >"$package_dir/${source}_$upstream.orig.tar.xz"
   tar -C "$package_dir" -xf "$package_dir/${source}_$upstream.orig.tar.xz"
   cp -a debian "$tree/"
