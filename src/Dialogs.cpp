@@ -1,7 +1,5 @@
 #include "Dialogs.hpp"
 
-#include "DialogPlacement.hpp"
-
 #include <QMessageBox>
 
 namespace {
@@ -9,9 +7,6 @@ namespace {
 void showModal(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
-    if (owner != nullptr) {
-        placeOverWindow(box, *owner);
-    }
     box.exec();
 }
 

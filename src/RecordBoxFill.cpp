@@ -1,7 +1,5 @@
 #include "RecordBoxFill.hpp"
 
-#include "DialogPlacement.hpp"
-
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTextCursor>
@@ -40,7 +38,7 @@ void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window) {
     QProgressDialog progress(QStringLiteral("Loading the register..."), QString(), 0, progressSteps,
                              &window);
     progress.setWindowTitle(QStringLiteral("Preschool"));
-    placeOverWindow(progress, window);
+    progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(progressDelayMs);
 
     // As setPlainText does: the old text and its undo history go, and the new
