@@ -343,10 +343,16 @@ echo "WM_CLASS $class"
 [[ $class == "\"Project1\", \"$wm_class\"" ]] || fail "the window's class is not the entry's StartupWMClass $wm_class"
 # Qt without its SVG plugin (not installed here) has only the PNGs to draw
 # the window's icon with, so 48x48 and 256x256 come from the installed theme.
-icon_sizes=$(DISPLAY=$display xprop -id "$window" _NET_WM_ICON | sed -n 's/^.*Icon (\([0-9]\+ x [0-9]\+\)):.*$/\1/p' |
-  tr '\n' ' ')
+# _NET_WM_ICON holds width, height and that many pixels, for each size.
+icon_sizes=
+for ((i = 0; i < 20; i++)); do
+  icon_sizes=$(DISPLAY=$display xprop -id "$window" -notype 32c _NET_WM_ICON |
+    awk -F', *' '/=/ { sub(/^[^=]*= */, ""); $0 = $0; for (i = 1; i < NF; i += 2 + $i * $(i + 1)) printf "%sx%s ", $i, $(i + 1) }')
+  if [[ -n $icon_sizes ]]; then break; fi
+  sleep 0.25
+done
 echo "window icon sizes: $icon_sizes"
-[[ " $icon_sizes" == *" 48 x 48 "* && " $icon_sizes" == *" 256 x 256 "* ]] ||
+[[ " $icon_sizes" == *" 48x48 "* && " $icon_sizes" == *" 256x256 "* ]] ||
   fail "the window's icon is not the installed one"
 sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "Project1 ended right after showing its window"
