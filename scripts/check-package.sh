@@ -361,9 +361,11 @@ app_pid=
 stop "$xvfb_pid"
 xvfb_pid=
 
-step "Install chroot: apt-get remove, purge, autoremove --purge (log: $work/remove.log)"
+# apt-get knows a package that came from a file only while it is installed,
+# so dpkg purges it.
+step "Install chroot: apt-get remove, dpkg --purge, apt-get autoremove --purge (log: $work/remove.log)"
 run_in "$install_root" root bash -c 'export DEBIAN_FRONTEND=noninteractive &&
-  apt-get remove -y preschool-toys && apt-get purge -y preschool-toys &&
+  apt-get remove -y preschool-toys && dpkg --purge preschool-toys &&
   apt-get autoremove --purge -y' >"$work/remove.log" 2>&1 </dev/null || {
   tail -n 40 "$work/remove.log"
   fail "removing the package failed"
