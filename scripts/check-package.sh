@@ -225,7 +225,7 @@ step "The debug symbols package holds the program's debug information"
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked/deb"
 dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
-build_id=$(readelf -n "$unpacked/deb/usr/bin/Project1" | sed -n 's/^ *Build ID: //p')
+build_id=$(readelf -n "$unpacked/deb/usr/bin/Project1" 2>/dev/null | sed -n 's/^ *Build ID: //p')
 debug_file=$unpacked/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 [[ -n $build_id && -f $debug_file ]] || fail "no debug file for build id ${build_id:-?} in $(basename "$dbgsym")"
 readelf -S "$debug_file" | grep -q '\.debug_info' || fail "$debug_file has no .debug_info"
