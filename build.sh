@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # One entry for newcomers and CI: installs what is missing, builds, then runs
 # the program, the tests or the benchmarks.
-#   ./build.sh run     build and start the program
+#   ./build.sh run     build and start the program (installs and builds only
+#                      what the program needs)
 #   ./build.sh test    build and run every test (headless): the normal build,
 #                      then the same tests under AddressSanitizer and
 #                      UndefinedBehaviorSanitizer, then short fuzz runs
 #   ./build.sh bench   build and run the benchmarks (headless)
-#   ./build.sh package build the Debian package (a release build, stripped)
-#                      into build-deb/ and say where the .deb is
+#   ./build.sh package build the Debian source and binary packages (unsigned)
+#                      with dpkg-buildpackage into build-deb/ and say where
+#                      they are
 #   ./build.sh fuzz [SECONDS [TARGET ...]]
 #                      fuzz each target for longer (default 300 s, all targets)
+# JOBS=<n> sets how many compile jobs run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,7 +21,7 @@ build_dir=${BUILD_DIR:-build}
 sanitize_dir=$build_dir-sanitize
 fuzz_dir=$build_dir-fuzz
 package_dir=$build_dir-deb
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 # Any sanitizer report fails the program that made it: ASan and LSan stop at
 # the first error (exit code 1 and 23), UBSan is built not to recover and
@@ -30,16 +33,64 @@ sanitizer_env=(
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 )
 
-# The package build needs only the compiler, CMake and Qt.
-if [[ $command == package ]]; then
-  scripts/install-deps.sh --program-only
-else
-  scripts/install-deps.sh
-fi
+# Running the program needs the compiler, CMake and Qt; the package build
+# its Build-Depends; the rest everything.
+case "$command" in
+  run) scripts/install-deps.sh --program-only ;;
+  package) scripts/install-deps.sh --package ;;
+  *) scripts/install-deps.sh ;;
+esac
 
 build_main() {
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOYS_BUILD_TESTS=ON -DTOYS_BUILD_BENCH=ON -DTOYS_BUILD_TOOLS=ON >/dev/null
   cmake --build "$build_dir" --parallel "$jobs"
+}
+
+# The program alone, in the same build folder: no test, benchmark or tool.
+build_program() {
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_BENCH=OFF -DTOYS_BUILD_TOOLS=OFF >/dev/null
+  cmake --build "$build_dir" --parallel "$jobs" --target Project1
+}
+
+# The Debian packages, built as a Debian maintainer does: the upstream
+# tarball is made from the project's files (less debian/), unpacked with
+# debian/ beside it, and dpkg-buildpackage builds the source package and the
+# binary ones from that tree. Everything that goes into the tarball has the
+# changelog's time and root as owner, so two builds make the same files.
+build_packages() {
+  local source version upstream epoch tree
+  source=$(dpkg-parsechangelog -S Source)
+  version=$(dpkg-parsechangelog -S Version)
+  upstream=${version%-*}
+  epoch=$(dpkg-parsechangelog -S Timestamp)
+  tree=$package_dir/$source-$upstream
+  rm -rf "$package_dir"
+  mkdir -p "$package_dir"
+  project_files | grep -zv '^debian/' | LC_ALL=C sort -z |
+    tar --null --no-recursion --transform="s|^|$source-$upstream/|" \
+      --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --mode=u+rw,go=rX \
+      --format=gnu -cf - --files-from=- |
+    xz -6 -T1 >"$package_dir/${source}_$upstream.orig.tar.xz"
+  tar -C "$package_dir" -xf "$package_dir/${source}_$upstream.orig.tar.xz"
+  cp -a debian "$tree/"
+  (cd "$tree" && dpkg-buildpackage --no-sign -j"$jobs")
+  rm -rf "$tree"
+}
+
+# The project's files: what git tracks and what it would track, or, in a copy
+# without git, everything but build folders.
+project_files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' file; do
+        if [[ -e $file || -L $file ]]; then printf '%s\0' "$file"; fi
+      done
+  else
+    find . -mindepth 1 \( -name .git -o -path './build*' -o -path ./.cache \
+      -o -path ./compile_commands.json \) -prune -o \( -type f -o -type l \) -printf '%P\0'
+  fi
 }
 
 build_sanitize() {
@@ -59,7 +110,7 @@ build_fuzz() {
 
 case "$command" in
   run)
-    build_main
+    build_program
     exec "$build_dir/src/Project1"
     ;;
   test)
@@ -80,17 +131,16 @@ case "$command" in
     exec "$build_dir/bench/toys_bench" "${@:2}"
     ;;
   package)
-    cmake -S . -B "$package_dir" -DCMAKE_BUILD_TYPE=Release -DTOYS_BUILD_TESTS=OFF -DTOYS_BUILD_TOOLS=OFF \
-      -DTOYS_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$package_dir" --parallel "$jobs"
-    rm -f "$package_dir"/*.deb
-    (cd "$package_dir" && cpack -G DEB)
-    debs=("$package_dir"/*.deb)
-    if ((${#debs[@]} != 1)) || [[ ! -f ${debs[0]} ]]; then
-      echo "$0: expected one .deb in $package_dir/, found: ${debs[*]}" >&2
+    build_packages
+    changes=("$package_dir"/*.changes)
+    if ((${#changes[@]} != 1)) || [[ ! -f ${changes[0]} ]]; then
+      echo "$0: expected one .changes in $package_dir/, found: ${changes[*]}" >&2
       exit 1
     fi
-    deb=$(realpath "${debs[0]}")
+    echo "Packages in $(realpath "$package_dir")/:"
+    (cd "$package_dir" && ls -1 -- *.dsc *.tar.* *.deb *.buildinfo *.changes) | sed 's/^/  /'
+    deb=$(realpath "$package_dir"/"$(dpkg-parsechangelog -S Source)"_*_"$(dpkg --print-architecture)".deb)
+    echo "Changes: $(realpath "${changes[0]}")"
     echo "Package: $deb"
     echo "Install it with: sudo apt-get install $deb   (as root: without sudo)"
     ;;

@@ -1,8 +1,9 @@
 # cmake -DVERSION=<version> -DCHANGELOG=<file> -DMETAINFO=<file> -DMANPAGE=<file>
 #       -P CheckVersions.cmake
 #
-# The Debian changelog's newest entry, the metainfo's newest release and the
-# manual page's footer name the project's version; lintian and software
+# The Debian changelog's newest entry (less its Debian revision), the
+# metainfo's newest release and the manual page's footer name the project's
+# version; lintian and software
 # centres read them, so a version bump that misses one of them fails here.
 foreach(variable VERSION CHANGELOG METAINFO MANPAGE)
     if(NOT DEFINED ${variable})
@@ -13,7 +14,7 @@ endforeach()
 set(failures)
 
 file(STRINGS "${CHANGELOG}" first_line LIMIT_COUNT 1)
-if(NOT first_line MATCHES "^preschool-toys \\(([^)]*)\\) ")
+if(NOT first_line MATCHES "^preschool-toys \\(([^)-]*)-[^)-]+\\) ")
     list(APPEND failures "${CHANGELOG}: first line is not a changelog entry: ${first_line}")
 elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
     list(APPEND failures "${CHANGELOG}: newest entry is ${CMAKE_MATCH_1}")

@@ -1,19 +1,35 @@
-# cmake -P ExpectQuiet.cmake <program> [argument ...]
+# cmake -P ExpectQuiet.cmake [--ignore-lines REGEX] <program> [argument ...]
 #
-# Runs a checker and fails when it exits non-zero or prints anything at all:
-# desktop-file-validate and groff report hints and warnings but still exit 0.
+# Runs a checker and fails when it exits non-zero or prints anything at all
+# but lines that match REGEX: desktop-file-validate and groff report hints
+# and warnings but still exit 0, and appstreamcli passes a file with
+# pedantic notes.
 set(command)
+set(ignored)
 math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(index RANGE 3 ${last})
+set(index 3)
+if(last GREATER_EQUAL 4 AND "${CMAKE_ARGV3}" STREQUAL "--ignore-lines")
+    set(ignored "${CMAKE_ARGV4}")
+    set(index 5)
+endif()
+if(index GREATER last)
+    message(FATAL_ERROR "usage: cmake -P ExpectQuiet.cmake [--ignore-lines REGEX] <program> [argument ...]")
+endif()
+foreach(index RANGE ${index} ${last})
     list(APPEND command "${CMAKE_ARGV${index}}")
 endforeach()
-if(NOT command)
-    message(FATAL_ERROR "usage: cmake -P ExpectQuiet.cmake <program> [argument ...]")
-endif()
 
 execute_process(COMMAND ${command}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+set(said "${output}")
+if(ignored)
+    string(REPLACE ";" "\\;" said "${said}")
+    string(REPLACE "\n" ";" lines "${said}")
+    list(FILTER lines EXCLUDE REGEX "${ignored}")
+    list(FILTER lines EXCLUDE REGEX "^$")
+    set(said "${lines}")
+endif()
+if(NOT result EQUAL 0 OR NOT said STREQUAL "")
     list(JOIN command " " shown)
     message(FATAL_ERROR "${shown}\nexit: ${result}\n${output}")
 endif()

@@ -1,31 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those that are missing.
 # Usage: scripts/install-deps.sh [extra package ...]
+#          everything: the program, the Debian package, the tests,
+#          benchmarks and tools (./build.sh test, bench)
 #        scripts/install-deps.sh --program-only [extra package ...]
-#          only what building the program alone needs (no tests, benchmarks
-#          or tools): the installs and the Debian package
+#          only what building and running the program needs (./build.sh run,
+#          the installs in README.md)
+#        scripts/install-deps.sh --package [extra package ...]
+#          what the Debian package's build needs: debian/control's
+#          Build-Depends (./build.sh package)
 set -euo pipefail
 
-program_only=no
-if [[ ${1:-} == --program-only ]]; then
-  program_only=yes
-  shift
-fi
+# The compiler, CMake and Qt. libqt6svg6 (Qt's SVG plugins, some 100 kB)
+# draws the window's icon from the SVG when the program runs from its build
+# folder; an installed program takes the PNG icons instead.
+program_packages=(build-essential cmake qt6-base-dev libqt6svg6)
+# debian/control's Build-Depends on top: debhelper (with dpkg-dev and file),
+# rsvg-convert for the PNG icons, and what the build-time tests need.
+package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-utils fonts-dejavu-core groff-base)
+# The rest of the tests, the benchmarks and the fuzz targets: strace, clang's
+# tools and libFuzzer, and the desktop session (X server, window manager,
+# AT-SPI, the icon theme the window's icon is looked up in).
+test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi hicolor-icon-theme)
 
-packages=(
-  build-essential cmake pkg-config
-  qt6-base-dev libgl-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev strace
-  desktop-file-utils appstream
-  clang clang-tidy clang-format libclang-rt-14-dev llvm
-  xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
-  "$@"
-)
-# The program alone needs the compiler, CMake and Qt; file(1) is for the Debian
-# package, whose dpkg-shlibdeps step tells executables from other files with it.
-if [[ $program_only == yes ]]; then
-  packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev file "$@")
-fi
+case ${1:-} in
+  --program-only)
+    shift
+    packages=("${program_packages[@]}" "$@")
+    ;;
+  --package)
+    shift
+    packages=("${program_packages[@]}" "${package_packages[@]}" "$@")
+    ;;
+  *)
+    packages=("${program_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" "$@")
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

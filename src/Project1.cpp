@@ -1,14 +1,18 @@
+#include "DesktopIdentity.hpp"
 #include "Dialogs.hpp"
+#include "SessionPlatform.hpp"
 #include "Unit1.hpp"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    choosePlatformForSession();
     // The window scales itself by the screen's pixels per inch; Qt keeps to whole
     // device pixels, so no frame line falls between two of them.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QApplication application(argc, argv);
+    applyDesktopIdentity();
     MessageBoxDialogs dialogs;
     TForm1 Form1(dialogs);
     Form1.show();

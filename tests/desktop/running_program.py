@@ -21,9 +21,11 @@ def _named_child(parent, name, role=None):
 class RunningProgram:
     """Starts the program, finds its window through AT-SPI and reads its controls."""
 
-    def __init__(self, session, program, folder):
+    def __init__(self, session, program, folder, **environment):
+        """environment: variables set for the program on top of the session's."""
         self.session = session
-        env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   **environment)
         # Under AddressSanitizer: libxkbcommon-x11 (not the program) passes strndup a
         # string that ends at its length rather than at a NUL, which strict string
         # checks take for an overflow. Every other check stays on.
@@ -45,6 +47,34 @@ class RunningProgram:
                                  str(self.process.pid), "--name", "^Form1$"],
                                 env=self.session.env, capture_output=True, text=True)
         return result.stdout.split()[0] if result.stdout.split() else None
+
+    def x_property(self, *name, window=None):
+        """The X property of the window (the main one unless given), as xprop prints
+        it; name may have a format first, such as "32c" "_NET_WM_ICON"."""
+        return subprocess.run(["xprop", "-id", window or self.window_id, "-notype", *name],
+                              env=self.session.env, capture_output=True, text=True,
+                              check=True).stdout
+
+    def x_geometry(self, window=None):
+        """(x, y, width, height) of the window on the screen, frame left out."""
+        values = {}
+        for line in subprocess.run(["xwininfo", "-id", window or self.window_id],
+                                   env=self.session.env, capture_output=True, text=True,
+                                   check=True).stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return tuple(int(values[key]) for key in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def x_windows_named(self, name):
+        """The program's shown X windows with this title."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                 str(self.process.pid), "--name", f"^{name}$"],
+                                env=self.session.env, capture_output=True, text=True)
+        # xdotool's --name also matches a window whose name only the session
+        # gave it, so each title is read again.
+        return [window for window in result.stdout.split()
+                if self.session.xdotool("getwindowname", window).strip() == name]
 
     def _application(self):
         desktop = pyatspi.Registry.getDesktop(0)

@@ -213,6 +213,99 @@ class DesktopTest(unittest.TestCase):
         p.keys("Escape")
 
 
+ENTRY_ID = "io.github.preschooltoys.Project1"
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                             f"{ENTRY_ID}.desktop")
+# The PNG icons of the build, laid out as an installed icon theme
+# (share/icons/hicolor/<size>x<size>/apps).
+ICON_DATA_DIR = os.environ.get("TOYS_ICON_DATA_DIR", "")
+
+
+def desktop_entry():
+    """The keys of the menu entry's [Desktop Entry] group."""
+    with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+        return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+
+
+class MenuEntryTest(unittest.TestCase):
+    """The running window and the menu entry belong together: a desktop shell
+    matches them by the X window class (the entry's StartupWMClass) and shows
+    the entry's icon, which is also the window's icon."""
+
+    def run_program(self, **environment):
+        from running_program import RunningProgram
+        folder = tempfile.TemporaryDirectory(prefix="toys-files-")
+        self.addCleanup(folder.cleanup)
+        program = RunningProgram(SESSION, PROGRAM, folder.name, **environment)
+
+        def close():
+            exit_code, errors = program.close()
+            self.assertEqual(exit_code, 0, errors)
+        self.addCleanup(close)
+        return program
+
+    def window_icons(self, program):
+        from x_icons import net_wm_icons
+        return net_wm_icons(program.x_property("32c", "_NET_WM_ICON"))
+
+    def test_window_class_is_the_entrys_startup_class(self):
+        program = self.run_program()
+        entry = desktop_entry()
+        self.assertEqual(entry["Icon"], ENTRY_ID)
+        self.assertEqual(program.x_property("WM_CLASS").split("=", 1)[1].strip(),
+                         f'"Project1", "{entry["StartupWMClass"]}"')
+
+    def test_window_icon_is_the_installed_icon(self):
+        from x_icons import png_pixels
+        self.assertTrue(os.path.isdir(ICON_DATA_DIR), f"no icon folder {ICON_DATA_DIR!r}")
+        # The theme's index (hicolor-icon-theme) from the system, the icons from the build.
+        program = self.run_program(XDG_DATA_DIRS=f"{ICON_DATA_DIR}:/usr/share")
+        icons = self.window_icons(program)
+        for size in (48, 256):  # sizes that only the PNGs have
+            png = os.path.join(ICON_DATA_DIR, "icons", "hicolor", f"{size}x{size}", "apps",
+                               f"{ENTRY_ID}.png")
+            self.assertIn((size, size), icons)
+            # Qt goes through premultiplied alpha: a colour of a pixel that is
+            # not opaque may move by a step or two.
+            differences = [max(abs(((shown >> shift) & 0xFF) - ((drawn >> shift) & 0xFF))
+                               for shift in (0, 8, 16, 24))
+                           for shown, drawn in zip(icons[(size, size)],
+                                                   png_pixels(png)[(size, size)])]
+            self.assertLessEqual(max(differences), 2,
+                                 f"the {size}x{size} window icon is not {png}")
+
+    def test_window_icon_without_an_installed_icon_is_drawn_from_the_svg(self):
+        with tempfile.TemporaryDirectory(prefix="toys-no-icons-") as empty:
+            program = self.run_program(XDG_DATA_DIRS=empty)
+            icons = self.window_icons(program)
+        # Qt draws a scalable icon at these sizes for the X server.
+        self.assertEqual(sorted(icons), [(16, 16), (32, 32), (64, 64), (128, 128)])
+        opaque = [pixel for pixel in icons[(32, 32)] if pixel >> 24 == 0xFF]
+        self.assertGreater(len(opaque), 32 * 32 // 4, "the icon is mostly transparent")
+
+    def test_message_box_is_a_dialog_of_the_window_over_its_middle(self):
+        program = self.run_program()
+        program.keys("Tab", "Return")  # File
+        wait_until(lambda: program.prompt() == "Enter file name", what="the file name prompt")
+        program.type("r.txt")
+        program.keys("Return")
+        wait_until(lambda: program.prompt() == "Select operation", what="the operations")
+        program.keys("Return")  # the blank entry: "Select any operation"
+        boxes = wait_until(lambda: program.x_windows_named("Preschool"), what="the message box")
+        box = boxes[0]
+        self.assertEqual(program.x_property("WM_TRANSIENT_FOR", window=box).split("#")[-1].strip(),
+                         hex(int(program.window_id)))
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", program.x_property("_NET_WM_WINDOW_TYPE", window=box))
+        x, y, width, height = program.x_geometry()
+        box_x, box_y, box_width, box_height = program.x_geometry(box)
+        self.assertLessEqual(abs((box_x + box_width // 2) - (x + width // 2)), 2)
+        self.assertTrue(y <= box_y and box_y + box_height <= y + height,
+                        f"the box {box_y}..{box_y + box_height} is not within the window's "
+                        f"{y}..{y + height}")
+        program.keys("Return")
+        wait_until(lambda: not program.x_windows_named("Preschool"), what="the box to close")
+
+
 def main():
     global PROGRAM, SESSION
     if len(sys.argv) < 2:

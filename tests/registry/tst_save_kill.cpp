@@ -283,6 +283,10 @@ protected:
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, nobody), 0);
         }
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SAVE_CHILD), child_));
+        ASSERT_TRUE(QFile::setPermissions(child_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
     }
 
     void TearDown() override {
@@ -354,7 +358,7 @@ protected:
     // Starts the save, lets strace attach where the child stopped itself and
     // continues it. An empty injection only traces.
     void runSave(const std::string& injection, bool asNobody, Run& run) {
-        Child child(spawn({SAVE_CHILD, source_.toStdString(), target_.toStdString()},
+        Child child(spawn({child_.toStdString(), source_.toStdString(), target_.toStdString()},
                           SpawnOptions{asNobody, -1}));
         ASSERT_GT(child.pid(), 0);
         int status = 0;
@@ -412,6 +416,9 @@ protected:
     const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
     const QString oldCopy_ = dir_.filePath(QStringLiteral("old.txt"));
     const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
+    // A copy of the save child the user nobody may run wherever the build
+    // folder is (under root's home nobody reaches nothing).
+    const QString child_ = dir_.filePath(QStringLiteral("save_child"));
     const QString folder_ = dir_.filePath(QStringLiteral("folder"));
     const QString target_ = folder_ + u'/' + targetName;
     ino_t oldInode_ = 0;

@@ -3,11 +3,14 @@
 # sudo, and checks who installs what: root directly, a user through sudo, and
 # a user without sudo (missing or refused) gets one line saying what to run
 # as root, and nothing is installed.
-#   tests/scripts/tst_install_deps.sh <path to install-deps.sh>
+# Also checks that its list for the Debian package's build holds every
+# Build-Depends of debian/control, so ./build.sh package finds them all.
+#   tests/scripts/tst_install_deps.sh <path to install-deps.sh> <path to debian/control>
 # Run as root, it checks the root case too and runs the user cases as nobody.
 set -euo pipefail
 
-script=${1:?usage: $0 <path to install-deps.sh>}
+script=${1:?usage: $0 <path to install-deps.sh> <path to debian/control>}
+control=${2:?usage: $0 <path to install-deps.sh> <path to debian/control>}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -108,13 +111,17 @@ run_case() {
   log=$(cat "$dir/apt-log")
 }
 
+# The script's lists, each one line: program_packages=(...) and so on.
+eval "$(grep -E '^(program|package|test)_packages=\(' "$script")"
+for list in program_packages package_packages test_packages; do
+  eval "count=\${#$list[@]}"
+  if ((count == 0)); then
+    echo "FAIL: no $list list found in $script" >&2
+    exit 1
+  fi
+done
 # The packages the script always wants are installed, so only a b c may be missing.
-mapfile -t always < <(sed -n '/^packages=(/,/^)/p' "$script" | grep -v '^packages=(\|^)\|"\$@"' |
-  tr ' ' '\n' | grep -v '^$')
-if ((${#always[@]} == 0)); then
-  echo "FAIL: no package list found in $script" >&2
-  exit 1
-fi
+always=("${program_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
 
 expect_hint_only() {
   if ((status == 0)); then fail "exited 0"; fi
@@ -166,14 +173,38 @@ else
   echo "root case left out: not running as root"
 fi
 
-# The package build's list alone: nothing of the test and tool packages.
+# The program's list alone, and the package build's: each what it names and
+# nothing of the lists after it.
 script_args=(--program-only a)
+run_case "program only" user ok
+if ((status != 0)); then fail "exited $status: $err"; fi
+expected="sudo=yes frontend=noninteractive install -y -qq --no-install-recommends ${program_packages[*]} a"
+if ! grep -q -- "$expected\$" <<<"$log"; then fail "install not as expected ($expected): $log"; fi
+end_case
+
+script_args=(--package a)
 run_case "package build" user ok
 if ((status != 0)); then fail "exited $status: $err"; fi
-expected="sudo=yes frontend=noninteractive install -y -qq --no-install-recommends build-essential cmake pkg-config qt6-base-dev libgl-dev file a"
+expected="sudo=yes frontend=noninteractive install -y -qq --no-install-recommends ${program_packages[*]} ${package_packages[*]} a"
 if ! grep -q -- "$expected\$" <<<"$log"; then fail "install not as expected ($expected): $log"; fi
 end_case
 script_args=(a b c)
+
+# Every Build-Depends of debian/control (less its versions, architectures
+# and build profiles) is on the package build's list; debhelper-compat comes
+# with debhelper.
+case_name="Build-Depends on the package build's list"
+mapfile -t build_depends < <(
+  sed -n '/^Build-Depends:/,/^[^ ]/{/^Build-Depends:/{s/^Build-Depends://;p;d};/^ /p}' "$control" |
+    tr ',' '\n' | sed 's/([^)]*)//g; s/<[^>]*>//g; s/\[[^]]*\]//g; s/[[:space:]]//g' | grep -v '^$')
+if ((${#build_depends[@]} == 0)); then fail "no Build-Depends found in $control"; fi
+for dependency in "${build_depends[@]}"; do
+  if [[ $dependency == debhelper-compat ]]; then dependency=debhelper; fi
+  if [[ " ${program_packages[*]} ${package_packages[*]} " != *" $dependency "* ]]; then
+    fail "$dependency is in Build-Depends but not on the package build's list"
+  fi
+done
+end_case
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

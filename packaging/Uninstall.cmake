@@ -1,0 +1,51 @@
+# cmake -DMANIFEST=<install_manifest.txt> -DPREFIX=<install prefix> -P Uninstall.cmake
+#
+# Takes back a `cmake --install`: removes each file the manifest lists, then
+# the folders under <prefix>/share that held them and are empty now (the
+# icon theme's size folders, applications, metainfo, man/man1). <prefix>/bin,
+# <prefix>/share and <prefix>/share/man stay: the system or the user made them.
+cmake_minimum_required(VERSION 3.25)
+foreach(variable MANIFEST PREFIX)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "${variable} is not given")
+    endif()
+endforeach()
+if(NOT EXISTS "${MANIFEST}")
+    message(FATAL_ERROR "${MANIFEST} does not exist: nothing was installed from this build folder")
+endif()
+
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(file ${files})
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+        message(STATUS "Removing ${file}")
+        file(REMOVE "${file}")
+    endif()
+    cmake_path(GET file PARENT_PATH folder)
+    list(APPEND folders "${folder}")
+endforeach()
+
+# Deepest first, up to <prefix>/share, which stays.
+cmake_path(APPEND PREFIX share OUTPUT_VARIABLE share)
+cmake_path(NORMAL_PATH share)
+set(kept "${share}" "${share}/man")
+while(folders)
+    list(REMOVE_DUPLICATES folders)
+    set(parents)
+    foreach(folder ${folders})
+        cmake_path(IS_PREFIX share "${folder}" NORMALIZE below_share)
+        if(NOT below_share OR folder IN_LIST kept OR NOT IS_DIRECTORY "${folder}")
+            continue()
+        endif()
+        file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+        if(left)
+            continue()
+        endif()
+        message(STATUS "Removing the empty folder ${folder}")
+        file(REMOVE_RECURSE "${folder}")
+        cmake_path(GET folder PARENT_PATH parent)
+        list(APPEND parents "${parent}")
+    endforeach()
+    set(folders ${parents})
+endwhile()
+file(REMOVE "${MANIFEST}")

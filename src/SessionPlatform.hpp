@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+// The Qt platform plugins to try, in order, for a desktop session, or nothing
+// to leave the choice to Qt. GNOME on Wayland gets X11 (XWayland) first:
+// GNOME 43 there opens Qt 6.4's dialogs under their window's bottom edge,
+// with a frame Qt draws itself (minimise and maximise buttons on a message
+// box, its title clipped), and centres them over the window only for X11
+// windows, which it frames itself. A platform the user chose is kept.
+QByteArray preferredPlatform(const QByteArray& sessionType, const QByteArray& currentDesktops,
+                             const QByteArray& chosenPlatform);
+
+// Applies preferredPlatform to this process (XDG_SESSION_TYPE,
+// XDG_CURRENT_DESKTOP, QT_QPA_PLATFORM). Call before the application object
+// is made; a -platform argument still comes first.
+void choosePlatformForSession();
