@@ -38,13 +38,8 @@ QRectF LinearWrapLayout::blockBoundingRect(const QTextBlock& block) const {
         // The box may be asking in the middle of setting its scrolling by the
         // number of lines, so it hears of the new number afterwards.
         sizeChangePending_ = true;
-        QMetaObject::invokeMethod(
-            const_cast<LinearWrapLayout*>(this),
-            [this] {
-                sizeChangePending_ = false;
-                Q_EMIT const_cast<LinearWrapLayout*>(this)->documentSizeChanged(documentSize());
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(const_cast<LinearWrapLayout*>(this), "announceSize",
+                                  Qt::QueuedConnection);
     }
     return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
@@ -70,6 +65,11 @@ void LinearWrapLayout::documentChanged(int from, int charsRemoved, int charsAdde
         return;
     }
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+}
+
+void LinearWrapLayout::announceSize() {
+    sizeChangePending_ = false;
+    Q_EMIT documentSizeChanged(documentSize());
 }
 
 bool LinearWrapLayout::layOutAnywhere(const QTextBlock& block) const {

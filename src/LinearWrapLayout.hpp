@@ -23,6 +23,9 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
+private Q_SLOTS:
+    void announceSize();
+
 private:
     // Lays the block out as QPlainTextDocumentLayout does, but wrapping
     // anywhere; true when that changed the document's count of screen lines.

@@ -12,14 +12,14 @@ namespace {
 
 constexpr mode_t permissionBits = 07777;
 
-// The names of a file's extended attributes; nullopt-like false on failure.
-// A file system without them has none.
+// The names of a file's extended attributes; false when they cannot be read.
+// A file system without extended attributes gives none.
 bool attributeNames(int fd, QByteArrayList& names) {
     names.clear();
     for (;;) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            return errno == ENOTSUP;
+        if (size <= 0) {
+            return size == 0 || errno == ENOTSUP;
         }
         QByteArray list(size, Qt::Uninitialized);
         const ssize_t filled = ::flistxattr(fd, list.data(), std::size_t(list.size()));

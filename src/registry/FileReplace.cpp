@@ -17,15 +17,6 @@ namespace {
     throw FileFailure{fault};
 }
 
-// Whether the target still is what the save found: the locked original, or no file.
-bool targetUnchanged(const SaveTarget& target, const LockedOriginal* original) {
-    struct stat now {};
-    if (::fstatat(target.folder, target.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-        return original == nullptr && errno == ENOENT;
-    }
-    return original != nullptr && sameFile(now, original->status);
-}
-
 // Renames from over the target; where there was no file, only while there still is none.
 int renameOver(const SaveTarget& target, const QByteArray& from, bool replacing) {
     if (!replacing) {

@@ -38,6 +38,10 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
         !syncAll(target.folder)) {
         fail(FileFault::StreamWrite);
     }
+    // Another program may have put a file under the name meanwhile: that one is left alone.
+    if (!targetUnchanged(target, &original)) {
+        fail(FileFault::CannotCreate);
+    }
     if (!rewrite(original.fd.get(), bytes)) {
         // The old bytes go back where they can; where they cannot, the copy stays.
         if (!copyContents(copy.get(), original.fd.get()) || !syncData(original.fd.get())) {
@@ -45,7 +49,8 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
         }
         fail(FileFault::StreamWrite);
     }
-    // The save is whole on disk now; the copy is only in the way. A power loss
+    // The save is whole on disk now, and the copy only in the way: whether it
+    // could be removed changes nothing the user can act on. A power loss
     // before the folder's next sync may bring it back beside the new bytes.
     remover.keep();
     ::unlinkat(target.folder, name.constData(), 0);

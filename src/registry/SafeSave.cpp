@@ -80,6 +80,14 @@ Found openOriginal(const SaveTarget& target, LockedOriginal& original) {
 
 } // namespace
 
+bool targetUnchanged(const SaveTarget& target, const LockedOriginal* original) {
+    struct stat now {};
+    if (::fstatat(target.folder, target.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return original == nullptr && errno == ENOENT;
+    }
+    return original != nullptr && sameFile(now, original->status);
+}
+
 EntryRemover::~EntryRemover() {
     if (folder_ >= 0) {
         // Tidying up after a failure that is already being reported.

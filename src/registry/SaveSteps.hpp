@@ -37,6 +37,10 @@ struct LockedOriginal {
 // bytes whole in the copy.
 void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QByteArrayView bytes);
 
+// Whether the target still names what the save found there: the locked
+// original, or (original null) no file.
+[[nodiscard]] bool targetUnchanged(const SaveTarget& target, const LockedOriginal* original);
+
 // Removes a name from a folder when it goes, unless kept.
 class EntryRemover {
 public:
