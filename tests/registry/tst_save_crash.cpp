@@ -15,9 +15,11 @@
 #include "TracedChild.hpp"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -53,6 +55,9 @@ struct Scenario {
     const char* title;
     bool oldFile;  // the target exists before the save
     bool hardLink; // and has a second name: the save rewrites it in place
+    // Saved by the relative name from inside a folder whose name is not
+    // UTF-8, beside one whose name is what text would make of it.
+    bool byteNamedFolder = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) {
@@ -63,6 +68,55 @@ const Scenario overOldRegister{"OverOldRegister", "Save over the old register", 
 const Scenario toNewName{"ToNewName", "Save to a name that did not exist", false, false};
 const Scenario hardLinked{"HardLinked", "Save over a file with two hard links (in place)", true,
                           true};
+const Scenario byteNamedFolder{"FolderNamedByBytes",
+                               "Save by a relative name in a folder whose name is not UTF-8", true,
+                               false, true};
+
+const QByteArray decoyFolder = "\xef\xbf\xbd";
+const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
+
+void writeBytes(const QByteArray& path, const QByteArray& bytes) {
+    std::FILE* file = std::fopen(path.constData(), "wb");
+    ASSERT_NE(file, nullptr) << path.toStdString();
+    ASSERT_EQ(std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file),
+              std::size_t(bytes.size()));
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+QByteArray readBytes(const QByteArray& path) {
+    std::FILE* file = std::fopen(path.constData(), "rb");
+    if (file == nullptr) {
+        return QByteArrayLiteral("(cannot read)");
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        bytes.append(buffer, qsizetype(count));
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// Changes the current folder for as long as it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QByteArray& folder)
+        : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        , changed_(previous_ >= 0 && ::chdir(folder.constData()) == 0) {}
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    ~CurrentFolder() {
+        if (previous_ >= 0) {
+            (void)::fchdir(previous_);
+            ::close(previous_);
+        }
+    }
+    [[nodiscard]] bool changed() const { return changed_; }
+
+private:
+    int previous_;
+    bool changed_;
+};
 
 void writeFile(const QString& name, const QByteArray& bytes) {
     QFile file(name);
@@ -74,47 +128,67 @@ class SaveCrash : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
         ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
         ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
     }
 
+    void TearDown() override {
+        for (const QByteArray& folder : {folder_, base_ + '/' + decoyFolder}) {
+            if (DIR* const listing = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(listing)) {
+                    ::unlink((folder + '/' + entry->d_name).constData());
+                }
+                ::closedir(listing);
+            }
+            ::rmdir(folder.constData());
+        }
+    }
+
     // The folder before the save, as the model sees it: names of one inode share a file.
     void prepare(const Scenario& scenario, FolderState& before) {
+        folder_ = base_ + (scenario.byteNamedFolder ? "/\xff" : "/folder");
+        ASSERT_EQ(::mkdir(folder_.constData(), 0755), 0);
+        if (scenario.byteNamedFolder) {
+            ASSERT_EQ(::mkdir((base_ + '/' + decoyFolder).constData(), 0755), 0);
+            ASSERT_NO_FATAL_FAILURE(
+                writeBytes(base_ + '/' + decoyFolder + '/' + targetName, decoyBytes));
+        }
         if (scenario.oldFile) {
-            ASSERT_NO_FATAL_FAILURE(writeFile(folderPath(targetName), oldRegister));
+            ASSERT_NO_FATAL_FAILURE(writeBytes(folderPath(targetName), oldRegister));
         }
         if (scenario.hardLink) {
-            ASSERT_EQ(::link(QFile::encodeName(folderPath(targetName)).constData(),
-                             QFile::encodeName(folderPath(linkName)).constData()),
+            ASSERT_EQ(::link(folderPath(targetName).constData(), folderPath(linkName).constData()),
                       0);
         }
         before = folderNow();
     }
 
-    [[nodiscard]] QString folderPath(const QByteArray& name) const {
-        return folder_ + u'/' + QFile::decodeName(name);
+    [[nodiscard]] QByteArray folderPath(const QByteArray& name) const {
+        return folder_ + '/' + name;
     }
 
     // What the folder holds now.
     [[nodiscard]] FolderState folderNow() const {
         FolderState state;
         std::map<ino_t, int> fileOfInode;
-        for (const QString& entry : QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden |
-                                                            QDir::System | QDir::NoDotAndDotDot)) {
-            const QByteArray name = QFile::encodeName(entry);
+        DIR* const listing = ::opendir(folder_.constData());
+        if (listing == nullptr) {
+            return state;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            const QByteArray name = entry->d_name;
             struct stat status {};
-            if (::lstat(QFile::encodeName(folderPath(name)).constData(), &status) != 0) {
+            if (name == "." || name == ".." ||
+                ::lstat(folderPath(name).constData(), &status) != 0) {
                 continue;
             }
             const auto [found, added] = fileOfInode.emplace(status.st_ino, state.files.size());
             if (added) {
-                QFile file(folderPath(name));
-                state.files.push_back(file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                                     : QByteArray());
+                state.files.push_back(readBytes(folderPath(name)));
             }
             state.entries[name] = found->second;
         }
+        ::closedir(listing);
         return state;
     }
 
@@ -130,15 +204,21 @@ protected:
             strace.insert(strace.end(), {"-e", injection});
         }
         int status = 0;
-        ASSERT_NO_FATAL_FAILURE(
-            runTraced({source_.toStdString(), folderPath(targetName).toStdString()}, strace,
-                      log_.toStdString(), false, status));
+        {
+            // The save runs where the current folder is, and names the file from there.
+            const CurrentFolder inside(scenario.byteNamedFolder ? folder_ : base_);
+            ASSERT_TRUE(inside.changed());
+            const QByteArray target =
+                scenario.byteNamedFolder ? targetName : folderPath(targetName);
+            ASSERT_NO_FATAL_FAILURE(runTraced({source_.toStdString(), target.toStdString()}, strace,
+                                              log_.toStdString(), false, status));
+        }
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == childDone)
             << "the save " << describeStatus(status);
 
         std::string error;
-        const std::vector<FileOperation> operations =
-            operationsOfTrace(log_, QFile::encodeName(folder_), before, error);
+        const std::vector<FileOperation> operations = operationsOfTrace(
+            log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, error);
         ASSERT_TRUE(error.empty()) << error;
         operationCount = operations.size();
         // The operations, made in full, leave what the save left.
@@ -152,6 +232,9 @@ protected:
                 << name.toStdString();
         }
 
+        if (scenario.byteNamedFolder) {
+            EXPECT_EQ(readBytes(base_ + '/' + decoyFolder + '/' + targetName), decoyBytes);
+        }
         std::vector<QByteArray> names{targetName};
         if (scenario.hardLink) {
             names.push_back(linkName);
@@ -195,7 +278,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    const QString folder_ = dir_.filePath(QStringLiteral("folder"));
+    const QByteArray base_ = QFile::encodeName(dir_.path());
+    QByteArray folder_; // where the save goes, named by bytes
     const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
     const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
 };
@@ -218,7 +302,7 @@ TEST_P(EveryCrashState, HoldsOldOrNewRegisterWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EveryCrashState,
-                         testing::Values(overOldRegister, toNewName, hardLinked),
+                         testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder),
                          [](const testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
@@ -251,14 +335,15 @@ TEST_P(WithoutOneSync, LosesTheRegister) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, WithoutOneSync,
-    testing::Values(Control{"NewFileUnsynced", overOldRegister, "inject=fdatasync:retval=0:when=1"},
-                    Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
-                    Control{"NewNameFileUnsynced", toNewName, "inject=fdatasync:retval=0:when=1"},
-                    Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
-                    Control{"InPlaceCopyUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
-                    Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
-                    Control{"InPlaceRewriteUnsynced", hardLinked,
-                            "inject=fdatasync:retval=0:when=2"}),
+    testing::Values(
+        Control{"NewFileUnsynced", overOldRegister, "inject=fdatasync:retval=0:when=1"},
+        Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
+        Control{"NewNameFileUnsynced", toNewName, "inject=fdatasync:retval=0:when=1"},
+        Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
+        Control{"InPlaceCopyUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
+        Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
+        Control{"InPlaceRewriteUnsynced", hardLinked, "inject=fdatasync:retval=0:when=2"},
+        Control{"ByteNamedFolderUnsynced", byteNamedFolder, "inject=fsync:retval=0:when=1"}),
     [](const testing::TestParamInfo<Control>& info) { return std::string(info.param.name); });
 
 } // namespace
