@@ -21,7 +21,7 @@ struct FolderEntry {
 // links that does not end.
 [[nodiscard]] std::optional<QByteArray> followLinks(const QByteArray& path);
 
-// The folder and the last name of path; nullopt when the last part names no
+// The folder and the last name of path; nullopt when the last component names no
 // file of its own ("", "dir/", ".", "..").
 [[nodiscard]] std::optional<FolderEntry> splitPath(const QByteArray& path);
 

@@ -131,7 +131,7 @@ void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
             }
             return;
         case Found::File:
-            // A replacement would part the file from its other hard links, or
+            // A replacement would split the file from its other hard links, or
             // change who may use it where it cannot take the original's attributes.
             if (original.status.st_nlink > 1 || !replaceFile(target, &original, bytes)) {
                 rewriteInPlace(target, original, bytes);

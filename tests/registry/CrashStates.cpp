@@ -187,7 +187,7 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
         return {};
     }
     std::vector<FileOperation> operations;
-    FolderState issued = before;
+    FolderState made = before; // the folder after the operations so far
     int folderFd = -1;
     std::map<long long, int> fileOf;      // descriptor -> file
     std::map<long long, qint64> offsetOf; // descriptor -> where write() writes
@@ -220,11 +220,11 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
             if (argument(2).contains("O_CREAT")) {
                 operation.kind = FileOperation::Create;
                 operation.name = *path;
-                operation.file = int(issued.files.size());
-                issued.files.emplace_back();
+                operation.file = int(made.files.size());
+                made.files.emplace_back();
             } else {
-                const auto found = issued.entries.find(*path);
-                if (found == issued.entries.end()) {
+                const auto found = made.entries.find(*path);
+                if (found == made.entries.end()) {
                     error = "opens a name the folder does not hold: " + traced;
                     return {};
                 }
@@ -295,8 +295,8 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
         } else {
             continue;
         }
-        operation.call = describe(operation, issued);
-        applyWhole(issued, operation);
+        operation.call = describe(operation, made);
+        applyWhole(made, operation);
         operations.push_back(std::move(operation));
     }
     return operations;
@@ -323,37 +323,37 @@ std::size_t forEachCrashState(const FolderState& before,
         }
     }
     std::size_t states = 0;
-    const auto report = [&](const FolderState& state, std::size_t issued, const std::string& model,
+    const auto report = [&](const FolderState& state, std::size_t made, const std::string& model,
                             const std::string& how) {
         ++states;
-        const std::string wrong = check(state, issued, model);
+        const std::string wrong = check(state, made, model);
         if (!wrong.empty()) {
             problems.push_back(
-                model + " model, crash after " + std::to_string(issued) + " operations" +
-                (issued > 0 ? " (the last: " + operations[issued - 1].call + ")" : std::string()) +
+                model + " model, crash after " + std::to_string(made) + " operations" +
+                (made > 0 ? " (the last: " + operations[made - 1].call + ")" : std::string()) +
                 how + ": " + wrong);
         }
     };
 
-    for (std::size_t issued = 0; issued <= operations.size(); ++issued) {
-        // Ordered: everything made so far, and the write under way perhaps in part.
+    for (std::size_t made = 0; made <= operations.size(); ++made) {
+        // Ordered: everything made so far, and the write under way perhaps half done.
         FolderState state = sized;
-        for (std::size_t index = 0; index < issued; ++index) {
+        for (std::size_t index = 0; index < made; ++index) {
             applyWhole(state, operations[index]);
         }
-        report(state, issued, "ordered", "");
-        if (issued < operations.size() && operations[issued].kind == FileOperation::Write) {
+        report(state, made, "ordered", "");
+        if (made < operations.size() && operations[made].kind == FileOperation::Write) {
             FolderState torn = state;
-            apply(torn, operations[issued], 0, operations[issued].bytes.size() / 2);
-            report(torn, issued, "ordered", ", the next write half done");
+            apply(torn, operations[made], 0, operations[made].bytes.size() / 2);
+            report(torn, made, "ordered", ", the next write half done");
         }
 
         // Weak: what no later sync covers may or may not be on disk.
         std::vector<std::size_t> optional;
-        std::vector<bool> durable(issued, false);
-        for (std::size_t index = 0; index < issued; ++index) {
+        std::vector<bool> durable(made, false);
+        for (std::size_t index = 0; index < made; ++index) {
             const FileOperation& operation = operations[index];
-            for (std::size_t later = index + 1; later < issued && !durable[index]; ++later) {
+            for (std::size_t later = index + 1; later < made && !durable[index]; ++later) {
                 const FileOperation& sync = operations[later];
                 durable[index] =
                     (operation.changesNames() && sync.kind == FileOperation::SyncFolder) ||
@@ -368,7 +368,7 @@ std::size_t forEachCrashState(const FolderState& before,
         for (const std::size_t index : optional) {
             combinations *= waysOf(operations[index]).size();
             if (combinations > mostStatesPerCrash) {
-                problems.push_back("too many crash states after " + std::to_string(issued) +
+                problems.push_back("too many crash states after " + std::to_string(made) +
                                    " operations");
                 return states;
             }
@@ -378,7 +378,7 @@ std::size_t forEachCrashState(const FolderState& before,
             std::size_t rest = combination;
             std::size_t next = 0;
             std::string how;
-            for (std::size_t index = 0; index < issued; ++index) {
+            for (std::size_t index = 0; index < made; ++index) {
                 const FileOperation& operation = operations[index];
                 if (next < optional.size() && optional[next] == index) {
                     const std::vector<Way> ways = waysOf(operation);
@@ -395,7 +395,7 @@ std::size_t forEachCrashState(const FolderState& before,
                     applyWhole(weak, operation);
                 }
             }
-            report(weak, issued, "weak", how.empty() ? std::string() : ", operations" + how);
+            report(weak, made, "weak", how.empty() ? std::string() : ", operations" + how);
         }
     }
     return states;

@@ -46,17 +46,17 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
 // The folder after every operation.
 FolderState applyAll(const FolderState& before, const std::vector<FileOperation>& operations);
 
-// Calls check for every state a crash may leave after the first `issued`
-// operations were made, for issued = 0 .. all, under each model:
+// Calls check for every state a crash may leave after the first `made`
+// operations were made, for made = 0 .. all, under each model:
 // - "ordered": operations reach the disk in the order they were made (ext4
-//   data=ordered), the one in progress perhaps only in part;
+//   data=ordered), the one under way perhaps half done;
 // - "weak": an operation is on disk only once a later sync made it so (a
 //   file's sync its writes and cuts, the folder's sync its names); any other
-//   may be lost, and a write may reach the disk in part. Name changes that
+//   may be lost, and a write may reach the disk half done. Name changes that
 //   do reach the disk do so in their order.
 // check returns what is wrong with a state, or an empty string. Returns the
 // number of states checked.
-using StateCheck = std::function<std::string(const FolderState& state, std::size_t issued,
+using StateCheck = std::function<std::string(const FolderState& state, std::size_t made,
                                              const std::string& model)>;
 std::size_t forEachCrashState(const FolderState& before,
                               const std::vector<FileOperation>& operations, const StateCheck& check,

@@ -139,7 +139,7 @@ public:
 };
 
 // Regular files whose size says nothing of what reads give, or whose reads wait.
-TEST(RecordFileSpecials, FilesThatAreNoRecordFilesAreRefusedAtOnce) {
+TEST(RecordFileOddities, FilesThatAreNoRecordFilesAreRefusedAtOnce) {
     const HangGuard guard;
     std::vector<QString> names = {QStringLiteral("/proc/self/status")};
     for (const char* pipe :

@@ -239,7 +239,7 @@ protected:
         if (scenario.hardLink) {
             names.push_back(linkName);
         }
-        const auto check = [&](const FolderState& state, std::size_t issued,
+        const auto check = [&](const FolderState& state, std::size_t made,
                                const std::string&) -> std::string {
             // A copy beside the file that holds the old bytes keeps them while it is rewritten.
             bool oldKept = false;
@@ -259,7 +259,7 @@ protected:
                                   : (bytes == newRegister
                                          ? "the new register"
                                          : std::to_string(bytes.size()) + " other bytes"));
-                if (issued == operations.size()) {
+                if (made == operations.size()) {
                     if (bytes != newRegister || absent) {
                         return "the save returned, but " + name.toStdString() + " holds " + holds;
                     }
