@@ -16,7 +16,7 @@ inline constexpr qint64 RecordBoxCapacity = qint64{64} * 1024 * 1024;
 inline constexpr qint64 RecordBoxLineCapacity = qint64{4} * 1024 * 1024;
 
 // The longest line, in bytes without its break: the box lays out and paints a
-// line whole, about 40 bytes and a quarter of a millisecond for every 1,000 characters.
+// line whole, about 40 bytes and 0.4 ms for every 1,000 characters.
 inline constexpr qint64 RecordBoxLineLength = qint64{1} * 1024 * 1024;
 
 // A register's size as the measures above count it.
