@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <fcntl.h>
 #include <ftw.h>
 #include <functional>
 #include <grp.h>
@@ -73,6 +74,28 @@ inline void emptyFolder(const QByteArray& folder) {
         },
         64, FTW_DEPTH | FTW_PHYS);
 }
+
+// Changes the current folder for as long as it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QByteArray& folder)
+        : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        , changed_(previous_ >= 0 && ::chdir(folder.constData()) == 0) {}
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    ~CurrentFolder() {
+        if (previous_ >= 0) {
+            // Back where the test was; there is nowhere else to go if that fails.
+            [[maybe_unused]] const int back = ::fchdir(previous_);
+            ::close(previous_);
+        }
+    }
+    [[nodiscard]] bool changed() const { return changed_; }
+
+private:
+    int previous_;
+    bool changed_;
+};
 
 // Who a child process becomes.
 struct User {

@@ -30,7 +30,7 @@ public:
             char ignored = 0;
             if (::write(ready[1], &held, 1) == 1) {
                 // Holds the lock until the test closes its end.
-                (void)::read(release[0], &ignored, 1);
+                [[maybe_unused]] const ssize_t released = ::read(release[0], &ignored, 1);
             }
             ::_exit(0);
         }

@@ -8,7 +8,6 @@
 #include "registry/RecordFile.hpp"
 
 #include <QTemporaryDir>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,27 +103,6 @@ TEST_F(RecordFileNames, LinkThatNeverEndsCannotBeCreated) {
               (QStringList{QStringLiteral("loop-a"), QStringLiteral("loop-b")}));
 }
 
-// Changes the current folder for as long as it lives.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QByteArray& folder)
-        : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-        , changed_(previous_ >= 0 && ::chdir(folder.constData()) == 0) {}
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-    ~CurrentFolder() {
-        if (previous_ >= 0) {
-            (void)::fchdir(previous_);
-            ::close(previous_);
-        }
-    }
-    [[nodiscard]] bool changed() const { return changed_; }
-
-private:
-    int previous_;
-    bool changed_;
-};
-
 // Relative names count from the current folder, whatever its name holds.
 TEST_F(RecordFileNames, CurrentFolderNamedByBytesThatAreNotUtf8) {
     ASSERT_EQ(::mkdir(at("\xff").constData(), 0755), 0);
@@ -134,7 +112,7 @@ TEST_F(RecordFileNames, CurrentFolderNamedByBytesThatAreNotUtf8) {
     {
         const CurrentFolder inside(at("\xff"));
         ASSERT_TRUE(inside.changed());
-        for (const QString name : {QStringLiteral("x.txt"), QStringLiteral("new.txt")}) {
+        for (const QString& name : {QStringLiteral("x.txt"), QStringLiteral("new.txt")}) {
             SCOPED_TRACE(name.toStdString());
             ASSERT_EQ(errorOf([&] { saveRecordFile(name, newText); }), noError);
             EXPECT_EQ(loadRecordFile(name), newText);

@@ -12,6 +12,7 @@
 // (inject=...:retval=0: the call is not made and reports success): the
 // program goes on as if the bytes were safe, and the states must show the loss.
 #include "CrashStates.hpp"
+#include "FileTestSupport.hpp"
 #include "TracedChild.hpp"
 
 #include <QByteArray>
@@ -75,49 +76,6 @@ const Scenario byteNamedFolder{"FolderNamedByBytes",
 const QByteArray decoyFolder = "\xef\xbf\xbd";
 const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
 
-void writeBytes(const QByteArray& path, const QByteArray& bytes) {
-    std::FILE* file = std::fopen(path.constData(), "wb");
-    ASSERT_NE(file, nullptr) << path.toStdString();
-    ASSERT_EQ(std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file),
-              std::size_t(bytes.size()));
-    ASSERT_EQ(std::fclose(file), 0);
-}
-
-QByteArray readBytes(const QByteArray& path) {
-    std::FILE* file = std::fopen(path.constData(), "rb");
-    if (file == nullptr) {
-        return QByteArrayLiteral("(cannot read)");
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.append(buffer, qsizetype(count));
-    }
-    std::fclose(file);
-    return bytes;
-}
-
-// Changes the current folder for as long as it lives.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QByteArray& folder)
-        : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-        , changed_(previous_ >= 0 && ::chdir(folder.constData()) == 0) {}
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-    ~CurrentFolder() {
-        if (previous_ >= 0) {
-            (void)::fchdir(previous_);
-            ::close(previous_);
-        }
-    }
-    [[nodiscard]] bool changed() const { return changed_; }
-
-private:
-    int previous_;
-    bool changed_;
-};
-
 void writeFile(const QString& name, const QByteArray& bytes) {
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -150,11 +108,10 @@ protected:
         ASSERT_EQ(::mkdir(folder_.constData(), 0755), 0);
         if (scenario.byteNamedFolder) {
             ASSERT_EQ(::mkdir((base_ + '/' + decoyFolder).constData(), 0755), 0);
-            ASSERT_NO_FATAL_FAILURE(
-                writeBytes(base_ + '/' + decoyFolder + '/' + targetName, decoyBytes));
+            ASSERT_TRUE(writeBytes(base_ + '/' + decoyFolder + '/' + targetName, decoyBytes));
         }
         if (scenario.oldFile) {
-            ASSERT_NO_FATAL_FAILURE(writeBytes(folderPath(targetName), oldRegister));
+            ASSERT_TRUE(writeBytes(folderPath(targetName), oldRegister));
         }
         if (scenario.hardLink) {
             ASSERT_EQ(::link(folderPath(targetName).constData(), folderPath(linkName).constData()),
