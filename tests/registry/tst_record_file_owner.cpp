@@ -79,12 +79,6 @@ protected:
     [[nodiscard]] QByteArray path(const char* name) const { return folder() + '/' + name; }
     [[nodiscard]] QString nameOf(const char* name) const { return QFile::decodeName(path(name)); }
 
-    static void skipUnlessRoot() {
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "needs root, to make files of other users";
-        }
-    }
-
     QTemporaryDir dir_;
 };
 
@@ -145,7 +139,9 @@ TEST_F(RecordFileOwner, HardLinksStillShowTheFile) {
 }
 
 TEST_F(RecordFileOwner, RootSavingAUsersFileLeavesItTheirs) {
-    skipUnlessRoot();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make files of other users";
+    }
     const QByteArray file = path("x.txt");
     ASSERT_TRUE(writeBytes(file, oldBytes));
     ASSERT_EQ(::chown(file.constData(), user1, user1), 0);
@@ -180,7 +176,9 @@ class SavedByAnotherUser : public RecordFileOwner,
 // The saver may not give a new file the owner's name: the old file is
 // rewritten in place, so it stays the owner's, with its group and mode.
 TEST_P(SavedByAnotherUser, StaysTheOwnersOrIsRefused) {
-    skipUnlessRoot();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make files of other users";
+    }
     const OtherUsersFile& c = GetParam();
     const QByteArray sub = path("folder");
     ASSERT_EQ(::mkdir(sub.constData(), 0700), 0);
