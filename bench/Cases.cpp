@@ -25,7 +25,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using namespace registry;
 
@@ -228,6 +230,51 @@ void safeSaveFloor(benchmark::State& state) {
         }
     }
     faults.report(state);
+}
+
+// A load of a file that a user would not call a register, through the
+// window, timed with what it posts (so the box's layout is in it): files
+// alternate between two, so that the box changes each time.
+void loadUnusual(benchmark::State& state, const QByteArray (&bytes)[2]) {
+    const QString files[2] = {filePath(QStringLiteral("unusual-a.txt")),
+                              filePath(QStringLiteral("unusual-b.txt"))};
+    writeWholeFile(files[0], bytes[0]);
+    writeWholeFile(files[1], bytes[1]);
+    WindowDriver session;
+    std::size_t next = 0;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        session.enterFileName(files[next]);
+        next ^= 1;
+        session.select(Row::load);
+        state.ResumeTiming();
+        session.raiseChoice();
+        settle();
+    }
+    faults.report(state);
+    state.SetBytesProcessed(state.iterations() * bytes[0].size());
+    if (!failIfMessages(state, session) &&
+        session.Memo1()->document()->characterCount() < bytes[0].size() / 2) {
+        state.SkipWithError("the record box does not hold the loaded file");
+    }
+}
+
+// One line of N bytes without a space: the box wraps it at any character.
+void loadLongLine(benchmark::State& state) {
+    const qsizetype length = state.range(0);
+    const QByteArray bytes[2] = {QByteArray(length, 'a') + "\r\n",
+                                 QByteArray(length, 'b') + "\r\n"};
+    loadUnusual(state, bytes);
+}
+
+// N line breaks and nothing else: N empty lines, the most lines per byte.
+void loadBreaks(benchmark::State& state) {
+    const qsizetype breaks = state.range(0);
+    // The two files differ in their last line, or the box would not change.
+    const QByteArray bytes[2] = {QByteArray(breaks, '\r'), QByteArray(breaks - 1, '\n') + 'b'};
+    loadUnusual(state, bytes);
 }
 
 void query(benchmark::State& state, int row) {
@@ -441,6 +488,19 @@ const bool registered = [] {
             benchmark::RegisterBenchmark(name, run)
                 ->Unit(benchmark::kMillisecond)
                 ->Arg(lines)
+                ->ComputeStatistics("min", smallest);
+        }
+    }
+    // Sizes up to the box's limits (registry/RecordLimits.hpp), four times apart.
+    for (const auto& [name, run, sizes] :
+         {std::tuple<const char*, Case, std::vector<qsizetype>>{
+              "load_long_line", loadLongLine, {16 << 10, 64 << 10, 256 << 10, 1 << 20}},
+          std::tuple<const char*, Case, std::vector<qsizetype>>{
+              "load_breaks", loadBreaks, {64 << 10, 256 << 10, 1 << 20, 4 << 20}}}) {
+        for (const qsizetype size : sizes) {
+            benchmark::RegisterBenchmark(name, run)
+                ->Unit(benchmark::kMillisecond)
+                ->Arg(size)
                 ->ComputeStatistics("min", smallest);
         }
     }

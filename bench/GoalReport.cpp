@@ -1,8 +1,10 @@
 #include "GoalReport.hpp"
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -11,6 +13,9 @@ namespace {
 
 const std::vector<std::string> sizes{"1000", "100000", "1000000"};
 const std::vector<std::string> questions{"query_full", "query_all", "query_none"};
+
+// Time per byte may grow this much from the smallest size to the largest.
+constexpr double perByteGrowthLimit = 1.5;
 
 // A case held to a limit: its time over the sum of its references' times, or,
 // for a growth goal, its growth from 100,000 to 1,000,000 lines over the
@@ -155,6 +160,31 @@ void GoalReporter::Finalize() {
                       measuredName.c_str(), referenceName.c_str(), *measured * scale,
                       *reference * scale, ratio, goal.limit, met ? "met" : "MISSED");
         out << line;
+    }
+    // Loads of unusual files grow with their size: the time per byte at the
+    // largest size against that at the smallest.
+    for (const std::string name : {"load_long_line", "load_breaks"}) {
+        std::map<long long, double> perByte;
+        for (const auto& [measured, seconds] : seconds_) {
+            if (measured.starts_with(name + "/")) {
+                const long long size = std::stoll(measured.substr(name.size() + 1));
+                perByte[size] = seconds / double(size);
+            }
+        }
+        if (perByte.size() < 2) {
+            continue;
+        }
+        const auto& [smallSize, small] = *perByte.begin();
+        const auto& [largeSize, large] = *perByte.rbegin();
+        const double ratio = large / small;
+        const bool met = ratio <= perByteGrowthLimit;
+        missed += met ? 0 : 1;
+        std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
+                      (name + "/" + std::to_string(largeSize) + " per byte").c_str(),
+                      (name + "/" + std::to_string(smallSize) + " per byte").c_str(), large * 1e9,
+                      small * 1e9, ratio, perByteGrowthLimit, met ? "met" : "MISSED");
+        out << (header ? "" : "\n") << line;
+        header = true;
     }
     if (header) {
         out << (missed == 0 ? "every goal met" : "some goals missed") << std::endl;

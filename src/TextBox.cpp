@@ -1,12 +1,22 @@
 #include "TextBox.hpp"
 
 #include "BusyCursor.hpp"
+#include "LinearWrapLayout.hpp"
 
 #include <QKeyEvent>
+#include <QTextDocument>
 #include <cmath>
 
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
+    // A document like the one QPlainTextEdit makes itself, with a layout that
+    // wraps long lines in linear time.
+    auto* const document = new QTextDocument(this);
+    auto* const layout = new LinearWrapLayout(document);
+    document->setDocumentLayout(layout);
+    layout->setPaintDevice(viewport());
+    document->setDefaultFont(font());
+    setDocument(document);
     // Also lets Qt move the focus off the box when it is hidden.
     setTabChangesFocus(true);
     // The strip that keepFrameLinesWhole() leaves beside the text is the text's own colour.

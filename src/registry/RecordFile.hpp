@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordLimits.hpp"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -10,11 +12,7 @@ namespace registry {
 // Record files: the register as bytes, every line ending in CR LF.
 //
 // The register's text is lines joined by CR LF, as everywhere in the registry;
-// a break at the very end ends the last line.
-
-// The largest record file the record box takes, in bytes (64 MiB, about
-// 1.8 million typical record lines).
-inline constexpr qint64 RecordBoxCapacity = qint64{64} * 1024 * 1024;
+// a break at the very end ends the last line. What fits is in RecordLimits.hpp.
 
 // Text to file bytes: each line encoded, every line ending in CR LF.
 [[nodiscard]] QByteArray recordBytesFromText(QStringView text);
@@ -22,12 +20,16 @@ inline constexpr qint64 RecordBoxCapacity = qint64{64} * 1024 * 1024;
 // File bytes to text: CR LF, lone CR and lone LF each end a line, as CR LF.
 [[nodiscard]] QString textFromRecordBytes(QByteArrayView bytes);
 
-// Writes the register safely: a failure leaves any earlier file untouched.
-// Throws registry::Error "Cannot create file <name>" or "Stream write error".
+// Writes the register to the file fileName leads to (RecordSave.cpp): until
+// the new bytes are whole on disk the old ones stay, after any failure, kill
+// or power loss, and the file keeps who may read and write it. Throws
+// registry::Error "Cannot create file <name>", "Stream write error" or "Text
+// exceeds memo capacity" (a register that would not load back), and
+// std::bad_alloc.
 void saveRecordFile(const QString& fileName, QStringView text);
 
-// Reads a register. Throws registry::Error "Cannot open file <name>" or
-// "Text exceeds memo capacity".
+// Reads a register (RecordLoad.cpp). Throws registry::Error "Cannot open file
+// <name>" or "Text exceeds memo capacity", and std::bad_alloc.
 [[nodiscard]] QString loadRecordFile(const QString& fileName);
 
 } // namespace registry

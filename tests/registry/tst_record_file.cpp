@@ -345,12 +345,15 @@ TEST_F(RecordFileTest, LoadRefusesWhatIsNoRegisterFile) {
 }
 
 TEST_F(RecordFileTest, LoadTakesFileOfExactlyCapacity) {
+    // Lines of NUL bytes, the whole file as large as the box takes.
+    const QByteArray line = QByteArray(RecordBoxLineLength - 2, '\0') + "\r\n";
+    ASSERT_EQ(RecordBoxCapacity % line.size(), 0);
     const QString name = path(QStringLiteral("full.txt"));
-    makeSparseFile(name, RecordBoxCapacity);
+    writeFile(name, line.repeated(RecordBoxCapacity / line.size()));
     const QString text = loadRecordFile(name);
     ASSERT_EQ(text.size(), RecordBoxCapacity);
     EXPECT_EQ(text.front(), QChar(u'\0'));
-    EXPECT_EQ(text.back(), QChar(u'\0'));
+    EXPECT_EQ(text[text.size() - 3], QChar(u'\0'));
 }
 
 // What goes wrong with files the user may not read or write, as a list of

@@ -21,9 +21,10 @@
 //
 // What a kill cannot show: a killed process leaves the kernel's page cache
 // behind, so the file's data and the rename are seen whole whether or not they
-// reached the disk. The save's fdatasync of the new file and fsync of the
-// folder matter only when the machine loses power; that is not tested here.
+// reached the disk. The save's syncs matter only when the machine loses power;
+// tst_save_crash.cpp tests that.
 #include "HeldLock.hpp"
+#include "TracedChild.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QByteArray>
@@ -55,14 +56,6 @@ using namespace registry;
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
-// Exit statuses of record_save_child, and of a child that could not start it.
-constexpr int childSaved = 0;
-constexpr int childSaveFailed = 1;
-constexpr int cannotBecomeNobody = 125;
-constexpr int cannotStart = 127;
-
 QByteArray registerBytes(int lines, const char* toys) {
     QByteArray bytes;
     for (int line = 1; line <= lines; ++line) {
@@ -75,79 +68,6 @@ QByteArray registerBytes(int lines, const char* toys) {
 // that a mixture of the two or an old tail behind new bytes cannot pass as either.
 const QByteArray oldRegister = registerBytes(3500, "kukly lego myachi kubiki ");
 const QByteArray newRegister = registerBytes(3000, "lego mashinki \xD0\xBC\xD1\x8F\xD1\x87 ");
-
-// A process that is killed and reaped should the test end before it does.
-class Child {
-public:
-    explicit Child(pid_t pid)
-        : pid_(pid) {}
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-
-    [[nodiscard]] pid_t pid() const { return pid_; }
-
-    // Waits for the process to end and returns its waitpid() status.
-    int wait() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_;
-};
-
-struct SpawnOptions {
-    bool asNobody = false; // the user nobody, for whom permissions count even when the test is root
-    int stderrFd = -1;     // where the program's stderr goes, if not the test's
-};
-
-// Starts args[0] (looked up in PATH) as a child process of this one.
-pid_t spawn(const std::vector<std::string>& args, const SpawnOptions& options) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid != 0) {
-        return pid;
-    }
-    // Only async-signal-safe calls from here on.
-    if (options.asNobody &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-        ::_exit(cannotBecomeNobody);
-    }
-    // Dies with the test rather than staying stopped; set after setuid(), which clears it.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
-        ::_exit(cannotStart);
-    }
-    if (options.stderrFd >= 0 && ::dup2(options.stderrFd, STDERR_FILENO) < 0) {
-        ::_exit(cannotStart);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(cannotStart);
-}
-
-std::string describeStatus(int status) {
-    if (WIFEXITED(status)) {
-        return "exited with " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    }
-    return "status " + std::to_string(status);
-}
 
 // The system calls in an strace -f log, by name, in order. Signal and exit
 // lines are no calls, nor is the second half of a call that another thread's
@@ -283,10 +203,6 @@ protected:
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, nobody), 0);
         }
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SAVE_CHILD), child_));
-        ASSERT_TRUE(QFile::setPermissions(child_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                      QFileDevice::ReadOther |
-                                                      QFileDevice::ExeOther));
     }
 
     void TearDown() override {
@@ -358,52 +274,12 @@ protected:
     // Starts the save, lets strace attach where the child stopped itself and
     // continues it. An empty injection only traces.
     void runSave(const std::string& injection, bool asNobody, Run& run) {
-        Child child(spawn({child_.toStdString(), source_.toStdString(), target_.toStdString()},
-                          SpawnOptions{asNobody, -1}));
-        ASSERT_GT(child.pid(), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child.pid(), &status, WUNTRACED), child.pid());
-        ASSERT_TRUE(WIFSTOPPED(status))
-            << "the save child did not stop but " << describeStatus(status)
-            << (WIFEXITED(status) && WEXITSTATUS(status) == cannotBecomeNobody
-                    ? " (cannot become the user nobody)"
-                    : "");
-
-        int errors[2];
-        ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
-        std::vector<std::string> args = {"strace", "-f", "-o", log_.toStdString()};
+        std::vector<std::string> strace;
         if (!injection.empty()) {
-            args.insert(args.end(), {"-e", injection});
+            strace = {"-e", injection};
         }
-        args.insert(args.end(), {"-p", std::to_string(child.pid())});
-        // strace runs as the same user as the save, which lets it trace without
-        // CAP_SYS_PTRACE (often missing for root in containers).
-        Child strace(spawn(args, SpawnOptions{asNobody, errors[1]}));
-        ::close(errors[1]);
-        ASSERT_GT(strace.pid(), 0);
-
-        // strace tells on stderr when it has attached; only then may the save go on.
-        const std::string attached = "Process " + std::to_string(child.pid()) + " attached";
-        std::string messages;
-        char buffer[512];
-        while (messages.find(attached) == std::string::npos) {
-            const ssize_t count = ::read(errors[0], buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                break;
-            }
-            messages.append(buffer, std::size_t(count));
-        }
-        ::close(errors[0]);
-        ASSERT_NE(messages.find(attached), std::string::npos)
-            << (messages.empty() ? "strace did not start (scripts/install-deps.sh installs it)"
-                                 : "strace did not attach: " + messages);
-        ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
-        const int straceStatus = strace.wait();
-        run.status = child.wait();
-        ASSERT_TRUE(WIFEXITED(straceStatus) || WIFSIGNALED(straceStatus));
+        ASSERT_NO_FATAL_FAILURE(runTraced({source_.toStdString(), target_.toStdString()}, strace,
+                                          log_.toStdString(), asNobody, run.status));
         run.calls = callsInLog(log_, run.pids);
     }
 
@@ -416,9 +292,6 @@ protected:
     const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
     const QString oldCopy_ = dir_.filePath(QStringLiteral("old.txt"));
     const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
-    // A copy of the save child the user nobody may run wherever the build
-    // folder is (under root's home nobody reaches nothing).
-    const QString child_ = dir_.filePath(QStringLiteral("save_child"));
     const QString folder_ = dir_.filePath(QStringLiteral("folder"));
     const QString target_ = folder_ + u'/' + targetName;
     ino_t oldInode_ = 0;
@@ -473,7 +346,7 @@ TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
         ASSERT_TRUE(lock.isHeld());
         ASSERT_NO_FATAL_FAILURE(runSave(std::string(), asNobody, whole));
     }
-    const int expectedExit = saves(scenario) ? childSaved : childSaveFailed;
+    const int expectedExit = saves(scenario) ? childDone : childThrew;
     ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == expectedExit)
         << "the save " << describeStatus(whole.status) << ", not with " << expectedExit
         << " (0: saved, 1: the save threw)";

@@ -1,0 +1,106 @@
+#include "FileRead.hpp"
+
+#include "FileFault.hpp"
+#include "FileLock.hpp"
+#include "UniqueFd.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace registry {
+
+namespace {
+
+// A save by another program may rename a new file over the one just opened;
+// the name is then opened again, this often.
+constexpr int openAttempts = 10;
+
+// A file whose size changes while it is read is read this often in all.
+constexpr int readAttempts = 3;
+
+[[noreturn]] void fail(FileFault fault) {
+    throw FileFailure{fault};
+}
+
+// Opens and locks the regular file path names. Nothing else is opened:
+// opening a device or a FIFO can itself do something, or wait.
+UniqueFd openLocked(const QByteArray& path) {
+    for (int attempt = 0; attempt < openAttempts; ++attempt) {
+        struct stat named {};
+        if (::stat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode)) {
+            fail(FileFault::CannotOpen);
+        }
+        // O_NONBLOCK stays set: a regular file whose reads would wait then fails them at once.
+        UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            fail(FileFault::CannotOpen);
+        }
+        if (!lockWholeFile(fd.get(), LockKind::Shared)) {
+            fail(FileFault::CannotOpen);
+        }
+        // The file locked must be the file the name shows.
+        struct stat locked {};
+        if (::stat(path.constData(), &locked) == 0 && sameFile(locked, opened)) {
+            return fd;
+        }
+    }
+    fail(FileFault::CannotOpen);
+}
+
+// Reads from the start up to wanted bytes, or to the end if it comes first.
+QByteArray readFromStart(int fd, qint64 wanted) {
+    QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t count =
+            ::pread(fd, bytes.data() + filled, std::size_t(bytes.size() - filled), off_t(filled));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            // EAGAIN included: a read that would wait is no record file.
+            fail(FileFault::CannotOpen);
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += count;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+bool sameSizeAndTime(const struct stat& first, const struct stat& second) {
+    return first.st_size == second.st_size && first.st_mtim.tv_sec == second.st_mtim.tv_sec &&
+           first.st_mtim.tv_nsec == second.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QByteArray& path, qint64 limit) {
+    const UniqueFd fd = openLocked(path);
+    for (int attempt = 0; attempt < readAttempts; ++attempt) {
+        struct stat before {};
+        if (::fstat(fd.get(), &before) != 0) {
+            fail(FileFault::CannotOpen);
+        }
+        if (before.st_size > limit) {
+            fail(FileFault::ExceedsCapacity);
+        }
+        // One byte more than the size tells a file that grew from one that did not.
+        QByteArray bytes = readFromStart(fd.get(), qint64(before.st_size) + 1);
+        struct stat after {};
+        if (::fstat(fd.get(), &after) != 0) {
+            fail(FileFault::CannotOpen);
+        }
+        if (bytes.size() == before.st_size && sameSizeAndTime(before, after)) {
+            return bytes;
+        }
+    }
+    fail(FileFault::CannotOpen);
+}
+
+} // namespace registry

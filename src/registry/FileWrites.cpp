@@ -1,0 +1,90 @@
+#include "FileWrites.hpp"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace registry {
+
+namespace {
+
+// No write() takes more than this at once on Linux anyway.
+constexpr qsizetype largestWrite = qsizetype{1} << 30;
+
+// Copies go through a buffer of this size.
+constexpr qsizetype copyPiece = qsizetype{1} << 20;
+
+} // namespace
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.data() + written,
+                                      std::size_t(std::min(bytes.size() - written, largestWrite)));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            errno = count == 0 ? EIO : errno;
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, QByteArrayView bytes, off_t offset) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count =
+            ::pwrite(fd, bytes.data() + written,
+                     std::size_t(std::min(bytes.size() - written, largestWrite)), offset + written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            errno = count == 0 ? EIO : errno;
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+bool copyContents(int from, int to) {
+    QByteArray piece(copyPiece, Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t count = ::pread(from, piece.data(), std::size_t(piece.size()), offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return false;
+        }
+        if (count == 0) {
+            return ::ftruncate(to, offset) == 0;
+        }
+        if (!writeAllAt(to, QByteArrayView(piece.constData(), count), offset)) {
+            return false;
+        }
+        offset += count;
+    }
+}
+
+bool syncData(int fd) {
+    int result = 0;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool syncAll(int fd) {
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+} // namespace registry

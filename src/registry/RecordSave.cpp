@@ -1,0 +1,26 @@
+#include "ByteText.hpp"
+#include "FileFault.hpp"
+#include "RecordFile.hpp"
+#include "RecordLimits.hpp"
+#include "SafeSave.hpp"
+
+namespace registry {
+
+void saveRecordFile(const QString& fileName, QStringView text) {
+    if (fileName.isEmpty()) {
+        throw errorFor(FileFault::CannotCreate, fileName);
+    }
+    const QByteArray bytes = recordBytesFromText(text);
+    // What the load would refuse is not written.
+    if (!fitsRecordBox(shapeOfRecordBytes(bytes))) {
+        throw errorFor(FileFault::ExceedsCapacity, fileName);
+    }
+    try {
+        // The typed name becomes bytes here, once.
+        saveFileBytes(encodeText(fileName), bytes);
+    } catch (const FileFailure& failure) {
+        throw errorFor(failure.fault, fileName);
+    }
+}
+
+} // namespace registry

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace registry {
+
+// Puts bytes under the file name path (bytes as typed): the file that path
+// leads to through symbolic links gets them, and the old bytes stay whole
+// until the new ones are whole on disk, whatever fails and whenever the power
+// goes. The file is locked while it is replaced, and the file locked is the
+// file replaced. Throws FileFailure: CannotCreate (nothing was written) or
+// StreamWrite (writing or syncing failed; the old bytes are still there,
+// unless only the last sync of the folder failed).
+void saveFileBytes(const QByteArray& path, QByteArrayView bytes);
+
+} // namespace registry

@@ -1,0 +1,306 @@
+// A save against power loss: every state that a crash at any moment of one
+// real save may leave on disk holds the old register or the new one, whole,
+// and once the save has returned, the new one.
+//
+// record_save_child (save_child.cpp) makes the save under strace, which
+// records its calls with all their bytes; CrashStates.cpp turns them into file
+// system operations and lists each state a crash after any of them may leave,
+// under an ordered and a weak model of the disk. The trace is checked first:
+// the operations, made in full, must leave what the save really left.
+//
+// The controls run the same save with one sync made a no-op by strace
+// (inject=...:retval=0: the call is not made and reports success): the
+// program goes on as if the bytes were safe, and the states must show the loss.
+#include "CrashStates.hpp"
+#include "FileTestSupport.hpp"
+#include "TracedChild.hpp"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray registerBytes(int lines, const char* toys) {
+    QByteArray bytes;
+    for (int line = 1; line <= lines; ++line) {
+        bytes += "Preschool-" + QByteArray::number(line) + ": " + toys + "\r\n";
+    }
+    return bytes;
+}
+
+// Every line differs, and the old register is the longer, so that a mixture
+// or an old tail behind new bytes passes as neither.
+const QByteArray oldRegister = registerBytes(300, "kukly lego myachi kubiki ");
+const QByteArray newRegister = registerBytes(250, "lego mashinki \xD0\xBC\xD1\x8F\xD1\x87 ");
+
+const QByteArray targetName = "x.txt";
+const QByteArray linkName = "y.txt"; // a second hard link to the target
+
+// The calls that change a folder or its files, with every byte written.
+const std::vector<std::string> traceOptions = {
+    "-xx", "-s", "1048576", "-e",
+    "trace=openat,write,pwrite64,ftruncate,fdatasync,fsync,renameat,renameat2,unlinkat,close"};
+
+struct Scenario {
+    const char* name;
+    const char* title;
+    bool oldFile;  // the target exists before the save
+    bool hardLink; // and has a second name: the save rewrites it in place
+    // Saved by the relative name from inside a folder whose name is not
+    // UTF-8, beside one whose name is what text would make of it.
+    bool byteNamedFolder = false;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* os) {
+    *os << scenario.name;
+}
+
+const Scenario overOldRegister{"OverOldRegister", "Save over the old register", true, false};
+const Scenario toNewName{"ToNewName", "Save to a name that did not exist", false, false};
+const Scenario hardLinked{"HardLinked", "Save over a file with two hard links (in place)", true,
+                          true};
+const Scenario byteNamedFolder{"FolderNamedByBytes",
+                               "Save by a relative name in a folder whose name is not UTF-8", true,
+                               false, true};
+
+const QByteArray decoyFolder = "\xef\xbf\xbd";
+const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class SaveCrash : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
+        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+    }
+
+    void TearDown() override {
+        for (const QByteArray& folder : {folder_, base_ + '/' + decoyFolder}) {
+            if (DIR* const listing = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(listing)) {
+                    ::unlink((folder + '/' + entry->d_name).constData());
+                }
+                ::closedir(listing);
+            }
+            ::rmdir(folder.constData());
+        }
+    }
+
+    // The folder before the save, as the model sees it: names of one inode share a file.
+    void prepare(const Scenario& scenario, FolderState& before) {
+        folder_ = base_ + (scenario.byteNamedFolder ? "/\xff" : "/folder");
+        ASSERT_EQ(::mkdir(folder_.constData(), 0755), 0);
+        if (scenario.byteNamedFolder) {
+            ASSERT_EQ(::mkdir((base_ + '/' + decoyFolder).constData(), 0755), 0);
+            ASSERT_TRUE(writeBytes(base_ + '/' + decoyFolder + '/' + targetName, decoyBytes));
+        }
+        if (scenario.oldFile) {
+            ASSERT_TRUE(writeBytes(folderPath(targetName), oldRegister));
+        }
+        if (scenario.hardLink) {
+            ASSERT_EQ(::link(folderPath(targetName).constData(), folderPath(linkName).constData()),
+                      0);
+        }
+        before = folderNow();
+    }
+
+    [[nodiscard]] QByteArray folderPath(const QByteArray& name) const {
+        return folder_ + '/' + name;
+    }
+
+    // What the folder holds now.
+    [[nodiscard]] FolderState folderNow() const {
+        FolderState state;
+        std::map<ino_t, int> fileOfInode;
+        DIR* const listing = ::opendir(folder_.constData());
+        if (listing == nullptr) {
+            return state;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            const QByteArray name = entry->d_name;
+            struct stat status {};
+            if (name == "." || name == ".." ||
+                ::lstat(folderPath(name).constData(), &status) != 0) {
+                continue;
+            }
+            const auto [found, added] = fileOfInode.emplace(status.st_ino, state.files.size());
+            if (added) {
+                state.files.push_back(readBytes(folderPath(name)));
+            }
+            state.entries[name] = found->second;
+        }
+        ::closedir(listing);
+        return state;
+    }
+
+    // Saves under strace (with injection, if any) and lists every crash state
+    // that breaks the save's promise.
+    void saveAndCheck(const Scenario& scenario, const std::string& injection,
+                      std::vector<std::string>& problems, std::size_t& states,
+                      std::size_t& operationCount) {
+        FolderState before;
+        ASSERT_NO_FATAL_FAILURE(prepare(scenario, before));
+        std::vector<std::string> strace = traceOptions;
+        if (!injection.empty()) {
+            strace.insert(strace.end(), {"-e", injection});
+        }
+        int status = 0;
+        {
+            // The save runs where the current folder is, and names the file from there.
+            const CurrentFolder inside(scenario.byteNamedFolder ? folder_ : base_);
+            ASSERT_TRUE(inside.changed());
+            const QByteArray target =
+                scenario.byteNamedFolder ? targetName : folderPath(targetName);
+            ASSERT_NO_FATAL_FAILURE(runTraced({source_.toStdString(), target.toStdString()}, strace,
+                                              log_.toStdString(), false, status));
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == childDone)
+            << "the save " << describeStatus(status);
+
+        std::string error;
+        const std::vector<FileOperation> operations = operationsOfTrace(
+            log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, error);
+        ASSERT_TRUE(error.empty()) << error;
+        operationCount = operations.size();
+        // The operations, made in full, leave what the save left.
+        const FolderState modelled = applyAll(before, operations);
+        const FolderState real = folderNow();
+        ASSERT_EQ(modelled.entries.size(), real.entries.size());
+        for (const auto& [name, file] : real.entries) {
+            ASSERT_TRUE(modelled.entries.contains(name)) << name.toStdString();
+            ASSERT_EQ(modelled.files[std::size_t(modelled.entries.at(name))],
+                      real.files[std::size_t(file)])
+                << name.toStdString();
+        }
+
+        if (scenario.byteNamedFolder) {
+            EXPECT_EQ(readBytes(base_ + '/' + decoyFolder + '/' + targetName), decoyBytes);
+        }
+        std::vector<QByteArray> names{targetName};
+        if (scenario.hardLink) {
+            names.push_back(linkName);
+        }
+        const auto check = [&](const FolderState& state, std::size_t made,
+                               const std::string&) -> std::string {
+            // A copy beside the file that holds the old bytes keeps them while it is rewritten.
+            bool oldKept = false;
+            for (const auto& [name, file] : state.entries) {
+                oldKept = oldKept || (std::find(names.begin(), names.end(), name) == names.end() &&
+                                      state.files[std::size_t(file)] == oldRegister);
+            }
+            for (const QByteArray& name : names) {
+                const auto found = state.entries.find(name);
+                const bool absent = found == state.entries.end();
+                const QByteArray bytes =
+                    absent ? QByteArray() : state.files[std::size_t(found->second)];
+                const std::string holds =
+                    absent ? "nothing"
+                           : (bytes == oldRegister
+                                  ? "the old register"
+                                  : (bytes == newRegister
+                                         ? "the new register"
+                                         : std::to_string(bytes.size()) + " other bytes"));
+                if (made == operations.size()) {
+                    if (bytes != newRegister || absent) {
+                        return "the save returned, but " + name.toStdString() + " holds " + holds;
+                    }
+                    continue;
+                }
+                const bool whole =
+                    absent ? !scenario.oldFile : bytes == oldRegister || bytes == newRegister;
+                if (!whole && !(scenario.oldFile && oldKept)) {
+                    return name.toStdString() + " holds " + holds +
+                           " and no copy beside it the old register";
+                }
+            }
+            return {};
+        };
+        states = forEachCrashState(before, operations, check, problems);
+    }
+
+    QTemporaryDir dir_;
+    const QByteArray base_ = QFile::encodeName(dir_.path());
+    QByteArray folder_; // where the save goes, named by bytes
+    const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
+    const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
+};
+
+class EveryCrashState : public SaveCrash, public testing::WithParamInterface<Scenario> {};
+
+TEST_P(EveryCrashState, HoldsOldOrNewRegisterWhole) {
+    const Scenario& scenario = GetParam();
+    std::vector<std::string> problems;
+    std::size_t states = 0;
+    std::size_t operations = 0;
+    ASSERT_NO_FATAL_FAILURE(saveAndCheck(scenario, {}, problems, states, operations));
+    EXPECT_GT(states, operations);
+    for (const std::string& problem : problems) {
+        ADD_FAILURE() << problem;
+    }
+    std::cout << scenario.title << ": " << operations << " file system operations, " << states
+              << " crash states, " << problems.size() << " that break the promise\n"
+              << std::flush;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, EveryCrashState,
+                         testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder),
+                         [](const testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct Control {
+    const char* name;
+    Scenario scenario;
+    const char* injection; // the sync that strace makes a no-op
+};
+
+void PrintTo(const Control& control, std::ostream* os) {
+    *os << control.name;
+}
+
+class WithoutOneSync : public SaveCrash, public testing::WithParamInterface<Control> {};
+
+// The states must show what a save without each of its syncs would lose.
+TEST_P(WithoutOneSync, LosesTheRegister) {
+    const Control& control = GetParam();
+    std::vector<std::string> problems;
+    std::size_t states = 0;
+    std::size_t operations = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        saveAndCheck(control.scenario, control.injection, problems, states, operations));
+    ASSERT_FALSE(problems.empty()) << "no crash state shows the missing sync";
+    std::cout << control.name << ": " << problems.size() << " of " << states
+              << " crash states break the promise, such as\n  " << problems.front() << "\n"
+              << std::flush;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, WithoutOneSync,
+    testing::Values(
+        Control{"NewFileUnsynced", overOldRegister, "inject=fdatasync:retval=0:when=1"},
+        Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
+        Control{"NewNameFileUnsynced", toNewName, "inject=fdatasync:retval=0:when=1"},
+        Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
+        Control{"InPlaceCopyUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
+        Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
+        Control{"InPlaceRewriteUnsynced", hardLinked, "inject=fdatasync:retval=0:when=2"},
+        Control{"ByteNamedFolderUnsynced", byteNamedFolder, "inject=fsync:retval=0:when=1"}),
+    [](const testing::TestParamInfo<Control>& info) { return std::string(info.param.name); });
+
+} // namespace

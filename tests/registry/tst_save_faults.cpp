@@ -1,0 +1,154 @@
+// Saves and loads whose system calls fail: strace makes one call of the
+// running program fail (inject=CALL:error=E) or pretend the file ended
+// (retval=0), as a failing disk or a file cut short would. A failed save
+// reports its error and leaves the old register whole, with nothing beside
+// it; a load never takes a file half.
+#include "QtPrinters.hpp"
+#include "TracedChild.hpp"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray oldRegister = "Preschool-1: kukly lego \r\nPreschool-2: velosiped \r\n";
+const QByteArray newRegister = "Preschool-7: mashinky \r\n";
+
+enum class Start { OldFile, NoFile, HardLinked };
+enum class Left { OldRegister, NewRegister, NoFile };
+
+struct Fault {
+    const char* name;
+    bool load;         // a load of the old file, else a save over it
+    Start start;       // what the folder holds before
+    const char* fault; // the strace injection
+    const char* message;
+    Left left; // what the target holds afterwards (for a load: what was loaded)
+};
+
+void PrintTo(const Fault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+QByteArray contentsOf(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("(no file)");
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class FailingCall : public testing::TestWithParam<Fault> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
+        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
+        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+    }
+
+    QTemporaryDir dir_;
+    const QString folder_ = dir_.filePath(QStringLiteral("folder"));
+    const QString target_ = folder_ + QStringLiteral("/x.txt");
+    const QString link_ = folder_ + QStringLiteral("/y.txt");
+    const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
+    const QString report_ = dir_.filePath(QStringLiteral("report.txt"));
+    const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
+};
+
+TEST_P(FailingCall, ReportsItAndKeepsTheRegisterWhole) {
+    const Fault& fault = GetParam();
+    if (fault.start != Start::NoFile) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(target_, oldRegister));
+    }
+    if (fault.start == Start::HardLinked) {
+        ASSERT_EQ(
+            ::link(QFile::encodeName(target_).constData(), QFile::encodeName(link_).constData()),
+            0);
+    }
+    const std::vector<std::string> args =
+        fault.load
+            ? std::vector<std::string>{"--load", target_.toStdString(), report_.toStdString()}
+            : std::vector<std::string>{source_.toStdString(), target_.toStdString(),
+                                       report_.toStdString()};
+    int status = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        runTraced(args, {"-e", fault.fault}, log_.toStdString(), false, status));
+    ASSERT_TRUE(WIFEXITED(status)) << describeStatus(status);
+    const QByteArray report = contentsOf(report_);
+    const QByteArray expected = QByteArray(fault.message).replace("NAME", target_.toUtf8());
+    if (expected.isEmpty()) {
+        EXPECT_EQ(WEXITSTATUS(status), childDone) << report.toStdString();
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), childThrew);
+        EXPECT_EQ(report, expected);
+    }
+    const QByteArray wanted =
+        fault.left == Left::OldRegister
+            ? oldRegister
+            : (fault.left == Left::NewRegister ? newRegister : QByteArray("(no file)"));
+    if (fault.load && expected.isEmpty()) {
+        EXPECT_EQ(report, wanted);
+    }
+    EXPECT_EQ(contentsOf(target_), fault.load ? oldRegister : wanted);
+    QStringList entries = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral("x.txt"));
+    if (fault.start == Start::HardLinked) {
+        EXPECT_EQ(contentsOf(link_), contentsOf(target_)) << "the hard link was parted";
+        entries.removeAll(QStringLiteral("y.txt"));
+    }
+    EXPECT_TRUE(entries.isEmpty()) << "left beside it: " << entries.join(u' ').toStdString();
+}
+
+constexpr const char* streamWriteError = "Stream write error";
+constexpr const char* cannotOpen = "Cannot open file NAME";
+constexpr const char* nothing = "";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingCall,
+    testing::Values(
+        // The new file's sync: before the rename, so the old file stays.
+        Fault{"NewFileSyncIoError", false, Start::OldFile, "inject=fdatasync:error=EIO",
+              streamWriteError, Left::OldRegister},
+        Fault{"NewFileSyncDiskFull", false, Start::OldFile, "inject=fdatasync:error=ENOSPC",
+              streamWriteError, Left::OldRegister},
+        Fault{"NewNameSyncIoError", false, Start::NoFile, "inject=fdatasync:error=EIO",
+              streamWriteError, Left::NoFile},
+        Fault{"WriteDiskFull", false, Start::OldFile, "inject=write:error=ENOSPC:when=1",
+              streamWriteError, Left::OldRegister},
+        // The folder's sync comes after the rename: the new file already has
+        // the name, but whether a power loss keeps it is not known.
+        Fault{"FolderSyncIoError", false, Start::OldFile, "inject=fsync:error=EIO",
+              streamWriteError, Left::NewRegister},
+        Fault{"RenameIoError", false, Start::OldFile, "inject=renameat:error=EIO", streamWriteError,
+              Left::OldRegister},
+        // In place: the copy's sync, the folder's sync after it, the
+        // rewrite, its sync; the old bytes go back each time.
+        Fault{"InPlaceCopySyncIoError", false, Start::HardLinked,
+              "inject=fdatasync:error=EIO:when=1", streamWriteError, Left::OldRegister},
+        Fault{"InPlaceFolderSyncIoError", false, Start::HardLinked, "inject=fsync:error=EIO:when=1",
+              streamWriteError, Left::OldRegister},
+        Fault{"InPlaceRewriteDiskFull", false, Start::HardLinked,
+              "inject=pwrite64:error=ENOSPC:when=2", streamWriteError, Left::OldRegister},
+        Fault{"InPlaceRewriteSyncIoError", false, Start::HardLinked,
+              "inject=fdatasync:error=EIO:when=2", streamWriteError, Left::OldRegister},
+        // A read that would wait, and a file cut short while it is read.
+        Fault{"LoadWouldBlock", true, Start::OldFile, "inject=pread64:error=EAGAIN", cannotOpen,
+              Left::OldRegister},
+        Fault{"LoadCutShortOnce", true, Start::OldFile, "inject=pread64:retval=0:when=1", nothing,
+              Left::OldRegister},
+        Fault{"LoadCutShortEveryTime", true, Start::OldFile, "inject=pread64:retval=0", cannotOpen,
+              Left::OldRegister}),
+    [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+} // namespace
