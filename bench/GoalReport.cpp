@@ -153,7 +153,7 @@ void GoalReporter::Finalize() {
             continue;
         }
         if (!header) {
-            std::snprintf(line, sizeof line, "\n%-22s %-34s %12s %12s %7s %6s\n", "case", "against",
+            std::snprintf(line, sizeof line, "\n%-24s %-34s %12s %12s %7s %6s\n", "case", "against",
                           "ms (x)", "ms (x)", "ratio", "limit");
             out << line;
             header = true;
@@ -168,7 +168,7 @@ void GoalReporter::Finalize() {
             const double ratio = *measured / bound;
             const bool met = ratio <= 1.0;
             missed += met ? 0 : 1;
-            std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
+            std::snprintf(line, sizeof line, "%-24s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
                           measuredName.c_str(), limited, *measured * scale, bound * scale, ratio,
                           1.0, met ? "met" : "MISSED");
             out << line;
@@ -176,7 +176,7 @@ void GoalReporter::Finalize() {
         }
         const double ratio = *measured / *reference;
         if (goal.limit == 0) {
-            std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6s (shown)\n",
+            std::snprintf(line, sizeof line, "%-24s %-34s %12.4f %12.4f %7.3f %6s (shown)\n",
                           measuredName.c_str(), referenceName.c_str(), *measured * scale,
                           *reference * scale, ratio, "-");
             out << line;
@@ -184,7 +184,7 @@ void GoalReporter::Finalize() {
         }
         const bool met = ratio <= goal.limit;
         missed += met ? 0 : 1;
-        std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
+        std::snprintf(line, sizeof line, "%-24s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
                       measuredName.c_str(), referenceName.c_str(), *measured * scale,
                       *reference * scale, ratio, goal.limit, met ? "met" : "MISSED");
         out << line;

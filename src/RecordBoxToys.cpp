@@ -1,0 +1,161 @@
+#include "RecordBoxToys.hpp"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <vector>
+
+namespace {
+
+// Reading one block's text costs a few searches in the document's trees, about
+// three times what each block costs in one copy of the whole text; past this
+// share of the blocks the whole text is cheaper.
+constexpr int readAloneShare = 3;
+// Below this many blocks a change is read block by block at any size.
+constexpr int alwaysReadAlone = 64;
+
+} // namespace
+
+RecordBoxToys::RecordBoxToys(QTextDocument& document)
+    : QObject(&document)
+    , document_(document) {
+    connect(&document, &QTextDocument::contentsChange, this, &RecordBoxToys::documentChanged);
+    stale_ = true;
+    catchUp();
+}
+
+registry::ToyPresence RecordBoxToys::presence() {
+    catchUp();
+    // An empty last block is the break that ends the last line, not a line.
+    const int blocks = document_.blockCount();
+    const bool endsWithBreak = document_.lastBlock().length() == 1;
+    return lines_.presence(blocks - (endsWithBreak ? 1 : 0));
+}
+
+void RecordBoxToys::documentChanged(int position, int /*charsRemoved*/, int charsAdded) noexcept {
+    if (openSteps_ > 0 || stale_) {
+        return;
+    }
+    try {
+        readChange(position, charsAdded);
+    } catch (...) {
+        // Nothing may leave a slot that Qt's edit calls; the lines are read
+        // again when next asked for, and a failure then is reported.
+        stale_ = true;
+    }
+}
+
+void RecordBoxToys::readChange(int position, int charsAdded) {
+    // Everything before position is as it was, and so is everything after the
+    // block that holds position + charsAdded: the blocks between stand where
+    // the kept lines between stood, as many fewer or more as the document
+    // now has fewer or more blocks.
+    const QTextBlock first = document_.findBlock(position);
+    QTextBlock last = document_.findBlock(position + charsAdded);
+    if (!last.isValid()) {
+        last = document_.lastBlock();
+    }
+    if (!first.isValid()) {
+        readEverythingLater();
+        return;
+    }
+    const int firstNumber = first.blockNumber();
+    const int count = last.blockNumber() - firstNumber + 1;
+    const qsizetype replaced = count - (document_.blockCount() - lines_.size());
+    readBlocks(firstNumber, count, replaced);
+}
+
+void RecordBoxToys::readBlocks(int first, int count, qsizetype replaced) {
+    if (count <= 0 || replaced < 0 || replaced > lines_.size() - first) {
+        // Not a change of the lines kept: better read them all again than trust them.
+        readEverythingLater();
+        return;
+    }
+    if (count > alwaysReadAlone && count > document_.blockCount() / readAloneShare) {
+        readEverythingLater();
+        return;
+    }
+    std::vector<registry::ToySet> toys;
+    toys.reserve(static_cast<std::size_t>(count));
+    QTextBlock block = document_.findBlockByNumber(first);
+    for (int read = 0; read < count; ++read, block = block.next()) {
+        toys.push_back(registry::toysIn(block.text()));
+    }
+    lines_.replace(first, replaced, toys);
+}
+
+void RecordBoxToys::readEverythingLater() {
+    stale_ = true;
+    if (catchUpPosted_) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this]() noexcept {
+            catchUpPosted_ = false;
+            try {
+                catchUp();
+            } catch (...) {
+                // Left to be read when the lines are next asked for.
+            }
+        },
+        Qt::QueuedConnection);
+    catchUpPosted_ = true;
+}
+
+void RecordBoxToys::catchUp() {
+    if (!stale_) {
+        return;
+    }
+    // The blocks are the pieces between the separators, the last one included
+    // even when it is empty.
+    const QString text = document_.toRawText();
+    const QStringView rest(text);
+    std::vector<registry::ToySet> toys;
+    toys.reserve(static_cast<std::size_t>(document_.blockCount()));
+    qsizetype start = 0;
+    for (qsizetype stop = rest.indexOf(QChar::ParagraphSeparator); stop >= 0;
+         stop = rest.indexOf(QChar::ParagraphSeparator, start)) {
+        toys.push_back(registry::toysIn(rest.sliced(start, stop - start)));
+        start = stop + 1;
+    }
+    toys.push_back(registry::toysIn(rest.sliced(start)));
+    lines_.assign(toys);
+    stale_ = false;
+}
+
+RecordBoxToys::Step::Step(RecordBoxToys& toys)
+    : toys_(toys) {
+    ++toys_.openSteps_;
+}
+
+RecordBoxToys::Step::~Step() {
+    --toys_.openSteps_;
+    if (toys_.lines_.size() != toys_.document_.blockCount()) {
+        toys_.stale_ = true;
+        try {
+            toys_.readEverythingLater();
+        } catch (...) {
+            // Read when next asked for.
+        }
+    }
+}
+
+void RecordBoxToys::edited(int first, int blocksBefore) noexcept {
+    if (stale_) {
+        return;
+    }
+    try {
+        readEdit(first, blocksBefore);
+    } catch (...) {
+        stale_ = true;
+    }
+}
+
+void RecordBoxToys::readEdit(int first, int blocksBefore) {
+    // The edit changed its own block and, when it added blocks, those after it;
+    // one block more is read, which may have changed too and costs little.
+    const int blocks = document_.blockCount();
+    const int added = blocks - blocksBefore;
+    const int count = std::min(first + std::max(added, 0) + 1, blocks - 1) - first + 1;
+    readBlocks(first, count, count - added);
+}

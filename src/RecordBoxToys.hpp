@@ -1,0 +1,64 @@
+#pragma once
+
+#include "registry/LineToys.hpp"
+#include "registry/ToyQueries.hpp"
+
+#include <QObject>
+
+class QTextDocument;
+
+// Which toys each line (block) of the record box holds, kept in step with its
+// document through every change the document reports: typing, paste, undo
+// and redo, a load, and the program's own steps. The questions are answered
+// from it without reading the register again.
+//
+// A change is read again line by line where it happened. A change that spans
+// much of the register (a load, the undo of a record moved from the top) is
+// read in one copy of the whole text instead, which is cheaper there; that
+// waits until the event loop runs again, or until it is asked for, so that
+// the text a load came from is gone by then and the two copies never meet.
+class RecordBoxToys final : public QObject {
+public:
+    // Lives as long as the document, whose child it is.
+    explicit RecordBoxToys(QTextDocument& document);
+
+    // The questions' view of the register as the box holds it now.
+    [[nodiscard]] registry::ToyPresence presence();
+
+    // Reads whatever a large change left to be read.
+    void catchUp();
+
+    // A step of the program, during which the document's own report of its
+    // changes is set aside: the step reports each edit as it makes it (see
+    // RecordLines), more exactly than the document's one report of the whole
+    // step, which spans everything between its first and last edit.
+    class Step {
+    public:
+        explicit Step(RecordBoxToys& toys);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        RecordBoxToys& toys_;
+    };
+
+    // During a step: an edit starting in block `first` has been made, and the
+    // document had blocksBefore blocks before it.
+    void edited(int first, int blocksBefore) noexcept;
+
+private:
+    void documentChanged(int position, int charsRemoved, int charsAdded) noexcept;
+    void readChange(int position, int charsAdded);
+    void readEdit(int first, int blocksBefore);
+    // Blocks first .. first + count - 1 stand where `replaced` of the kept
+    // lines stood; reads them unless that is past the kept lines.
+    void readBlocks(int first, int count, qsizetype replaced);
+    void readEverythingLater();
+
+    QTextDocument& document_;
+    registry::LineToys lines_;
+    int openSteps_ = 0;
+    bool stale_ = false;
+    bool catchUpPosted_ = false;
+};

@@ -1,0 +1,50 @@
+#include "RecordLines.hpp"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+RecordLines::RecordLines(QPlainTextEdit& box, RecordBoxToys& toys)
+    : document_(*box.document())
+    , toys_(toys)
+    , step_(toys)
+    , lines_(box) {}
+
+qsizetype RecordLines::count() const {
+    return lines_.count();
+}
+
+QString RecordLines::line(qsizetype index) const {
+    return lines_.line(index);
+}
+
+template <typename Edit> void RecordLines::edit(qsizetype first, Edit&& change) {
+    const int blocksBefore = document_.blockCount();
+    change();
+    toys_.edited(static_cast<int>(first), blocksBefore);
+}
+
+void RecordLines::replace(qsizetype index, const QString& text) {
+    edit(index, [&] { lines_.replace(index, text); });
+}
+
+void RecordLines::append(const QString& text) {
+    // The new line goes after the last block, or into it when it is the empty
+    // block after a final break.
+    edit(document_.blockCount() - 1, [&] { lines_.append(text); });
+}
+
+void RecordLines::remove(qsizetype index) {
+    edit(index, [&] { lines_.remove(index); });
+}
+
+void RecordLines::clear() {
+    edit(0, [&] { lines_.clear(); });
+}
+
+qsizetype RecordLines::findLast(const std::function<bool(QStringView)>& matches) const {
+    return lines_.findLast(matches);
+}
+
+void RecordLines::forEachLine(const std::function<void(QStringView)>& visit) const {
+    lines_.forEachLine(visit);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BoxLines.hpp"
+#include "RecordBoxToys.hpp"
+
+// The record box's lines for one step of the program, as BoxLines gives them,
+// telling the box's toy index about each edit as it is made. Line i is block i
+// of the document, and the end of the text is its last block.
+class RecordLines final : public registry::LineList {
+public:
+    RecordLines(QPlainTextEdit& box, RecordBoxToys& toys);
+
+    [[nodiscard]] qsizetype count() const override;
+    [[nodiscard]] QString line(qsizetype index) const override;
+    void replace(qsizetype index, const QString& text) override;
+    void append(const QString& text) override;
+    void remove(qsizetype index) override;
+    void clear() override;
+
+    [[nodiscard]] qsizetype
+    findLast(const std::function<bool(QStringView)>& matches) const override;
+    void forEachLine(const std::function<void(QStringView)>& visit) const override;
+
+private:
+    // Runs an edit of the lines that starts in block `first`, and reports it.
+    template <typename Edit> void edit(qsizetype first, Edit&& change);
+
+    QTextDocument& document_;
+    RecordBoxToys& toys_;
+    // Declared before the lines, so the step ends only once the lines' edit
+    // block has closed and the document has made its own report of the step.
+    RecordBoxToys::Step step_;
+    BoxLines lines_;
+};
