@@ -112,10 +112,10 @@ void LineToys::replace(qsizetype first, qsizetype removed, std::span<const ToySe
     size_ += addedCount - removed;
 
     // The runs emptied past the first go, and the first is brought back to size.
-    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(run) + 1,
-                std::remove_if(runs_.begin() + static_cast<std::ptrdiff_t>(run) + 1,
-                               runs_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                               [](const Run& gone) { return gone.toys.empty(); }));
+    const auto touchedEnd = runs_.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+    runs_.erase(std::remove_if(runs_.begin() + static_cast<std::ptrdiff_t>(run) + 1, touchedEnd,
+                               [](const Run& gone) { return gone.toys.empty(); }),
+                touchedEnd);
     rebalance(run);
 }
 
