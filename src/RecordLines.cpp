@@ -3,10 +3,10 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-RecordLines::RecordLines(QPlainTextEdit& box, RecordBoxToys& toys)
+RecordLines::RecordLines(QPlainTextEdit& box, RecordBoxIndex& index)
     : document_(*box.document())
-    , toys_(toys)
-    , step_(toys)
+    , index_(index)
+    , step_(index)
     , lines_(box) {}
 
 qsizetype RecordLines::count() const {
@@ -20,7 +20,7 @@ QString RecordLines::line(qsizetype index) const {
 template <typename Edit> void RecordLines::edit(qsizetype first, Edit&& change) {
     const int blocksBefore = document_.blockCount();
     change();
-    toys_.edited(static_cast<int>(first), blocksBefore);
+    index_.edited(static_cast<int>(first), blocksBefore);
 }
 
 void RecordLines::replace(qsizetype index, const QString& text) {
@@ -43,6 +43,13 @@ void RecordLines::clear() {
 
 qsizetype RecordLines::findLast(const std::function<bool(QStringView)>& matches) const {
     return lines_.findLast(matches);
+}
+
+qsizetype RecordLines::findLastStartingWith(QStringView prefix) const {
+    if (const auto found = index_.lastStartingWith(prefix)) {
+        return *found;
+    }
+    return lines_.findLastStartingWith(prefix);
 }
 
 void RecordLines::forEachLine(const std::function<void(QStringView)>& visit) const {

@@ -7,7 +7,7 @@
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
 #include "RecordBoxFill.hpp"
-#include "RecordBoxToys.hpp"
+#include "RecordBoxIndex.hpp"
 #include "RecordLines.hpp"
 #include "ScreenFit.hpp"
 #include "TextBox.hpp"
@@ -143,7 +143,7 @@ void TForm1::buildControls() {
     place(Memo2, "Memo2", {16, 88, 233, 225});
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
-    recordToys_ = new RecordBoxToys(*Memo1->document());
+    recordIndex_ = new RecordBoxIndex(*Memo1->document());
 
     // Names a screen reader speaks, after what each control holds. The prompt
     // has none of its own, so that it is read, and its changes told, as its text.
@@ -260,7 +260,7 @@ void TForm1::Button1Click() {
     WorkMode = modeAdd;
     showEntryField(QStringLiteral("Enter preschool numbers"), QStringLiteral("Preschool number"),
                    QStringLiteral("Toys"));
-    RecordLines records(*Memo1, *recordToys_);
+    RecordLines records(*Memo1, *recordIndex_);
     registry::startRecord(records);
     ListBox1->fill(registry::ToyNames, backToMenu);
 }
@@ -333,20 +333,20 @@ void TForm1::returnToMenu() {
 void TForm1::numberEntered() {
     setPrompt(QStringLiteral("Select toys"));
     const BusyCursor busy;
-    RecordLines records(*Memo1, *recordToys_);
+    RecordLines records(*Memo1, *recordIndex_);
     registry::openRecord(records, Edit1->text());
     showOnly({ListBox1, Memo1}, {Edit1});
 }
 
 void TForm1::toyChosen() {
     const QString toy = ListBox1->entryText(ListBox1->selectedIndex());
-    RecordLines records(*Memo1, *recordToys_);
+    RecordLines records(*Memo1, *recordIndex_);
     registry::appendToy(records, toy);
 }
 
 void TForm1::queryChosen() {
     const BusyCursor busy;
-    if (const auto reply = registry::askQuery(ListBox1->selectedIndex(), recordToys_->presence())) {
+    if (const auto reply = registry::askQuery(ListBox1->selectedIndex(), recordIndex_->presence())) {
         BoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);
@@ -378,7 +378,7 @@ void TForm1::operationChosen() {
         }
         // The loaded lines are read now, while the load still shows the busy
         // cursor, and once the text they came from is gone.
-        recordToys_->catchUp();
+        recordIndex_->catchUp();
     } catch (...) {
         // A failed save or load must not leave the user stuck with a name that cannot work.
         showFileNameEntry();

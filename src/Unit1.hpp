@@ -8,7 +8,7 @@
 
 class ChoiceListBox;
 class Dialogs;
-class RecordBoxToys;
+class RecordBoxIndex;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -41,7 +41,7 @@ private:
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     // Which toys each line of Memo1 holds, kept as its document changes.
-    RecordBoxToys* recordToys_ = nullptr;
+    RecordBoxIndex* recordIndex_ = nullptr;
 
     // The handlers, each raised by its control's event through one error guard.
     void FormCreate();

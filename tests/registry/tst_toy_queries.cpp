@@ -1,6 +1,6 @@
 #include "QtPrinters.hpp"
 #include "registry/Errors.hpp"
-#include "registry/LineToys.hpp"
+#include "registry/LineIndex.hpp"
 #include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
 
@@ -108,10 +108,10 @@ TEST_P(ToyQueryTest, PresentInNone) {
 // The same answers, worked out from what the lines hold instead of from the lines.
 TEST_P(ToyQueryTest, FromWhatTheLinesHold) {
     const TextLines records(GetParam().records);
-    std::vector<ToySet> toys;
-    records.forEachLine([&toys](QStringView line) { toys.push_back(toysIn(line)); });
-    LineToys index;
-    index.assign(toys);
+    std::vector<LineFacts> facts;
+    records.forEachLine([&facts](QStringView line) { facts.push_back(factsOf(line)); });
+    LineIndex index;
+    index.assign(facts);
     const ToyPresence presence = index.presence(records.count());
     const QStringView expected[] = {GetParam().fullAnswer, GetParam().presentAnswer,
                                     GetParam().absentAnswer};

@@ -2,7 +2,7 @@
 
 #include "BoxLines.hpp"
 #include "RecordBoxFill.hpp"
-#include "RecordBoxToys.hpp"
+#include "RecordBoxIndex.hpp"
 #include "RecordLines.hpp"
 #include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
@@ -32,8 +32,10 @@ const std::array<QStringView, 24> pieces{
     u"\n",      u"\r\n",       u"\r",         u"\u2029",   u"x",    u"\u2028",
 };
 
-// Numbers a record is opened by: new ones, ones already written, and pieces of them.
-const std::array<QStringView, 6> numbers{u"1", u"2", u"12", u"", u"lego", u"Preschool"};
+// Numbers a record is opened by: new ones, ones already written, pieces of
+// them, and ones with colons, whose headers other headers begin like.
+const std::array<QStringView, 9> numbers{u"1",    u"2",         u"12",  u"",   u"lego",
+                                         u"Preschool", u"1:2", u"2:", u"x"};
 
 QString textOf(ByteSource& source, int maxPieces) {
     QString text;
@@ -89,7 +91,7 @@ void placeCaret(QPlainTextEdit& box, int position, int anchor = -1) {
     box.setTextCursor(caret);
 }
 
-QString programStep(QPlainTextEdit& box, RecordBoxToys& toys, ByteSource& source) {
+QString programStep(QPlainTextEdit& box, RecordBoxIndex& toys, ByteSource& source) {
     RecordLines records(box, toys);
     switch (source.below(3)) {
     case 0:
@@ -119,12 +121,12 @@ int ByteSource::below(int bound) {
     return wide % bound;
 }
 
-QString applyEdit(QPlainTextEdit& box, RecordBoxToys& toys, QWidget& window, ByteSource& source) {
+QString applyEdit(QPlainTextEdit& box, RecordBoxIndex& toys, QWidget& window, ByteSource& source) {
     const auto kind = static_cast<Kind>(source.below(int(Kind::kindCount)));
     return applyEdit(kind, box, toys, window, source);
 }
 
-QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxToys& toys, QWidget& window,
+QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget& window,
                   ByteSource& source) {
     QTextDocument& document = *box.document();
     switch (kind) {
@@ -229,8 +231,8 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxToys& toys, QWidget& 
     return QStringLiteral("nothing");
 }
 
-QString answersDiffer(QPlainTextEdit& box, RecordBoxToys& toys) {
-    const registry::ToyPresence presence = toys.presence();
+QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index) {
+    const registry::ToyPresence presence = index.presence();
     const BoxLines lines(box);
     for (qsizetype s = 1; s <= 3; ++s) {
         const auto kept = registry::askQuery(s, presence);
@@ -239,6 +241,18 @@ QString answersDiffer(QPlainTextEdit& box, RecordBoxToys& toys) {
             return QStringLiteral("question %1: kept '%2', walk '%3'")
                 .arg(s)
                 .arg(kept->answer, walked->answer);
+        }
+    }
+    const RecordLines indexed(box, index);
+    for (const QStringView number : numbers) {
+        const QString header = registry::recordHeader(number);
+        const qsizetype kept = indexed.findLastStartingWith(header);
+        const qsizetype walked = lines.LineList::findLastStartingWith(header);
+        if (kept != walked) {
+            return QStringLiteral("record %1: kept line %2, walk line %3")
+                .arg(number)
+                .arg(kept)
+                .arg(walked);
         }
     }
     return {};

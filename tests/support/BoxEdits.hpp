@@ -6,12 +6,12 @@
 
 class QPlainTextEdit;
 class QWidget;
-class RecordBoxToys;
+class RecordBoxIndex;
 
 // Edits of the record box of every kind that a user or the program makes, each
 // chosen and shaped by bytes: the fuzz target takes them from its input, the
-// tests from a seeded generator. Between edits, the three answers worked out
-// from the box's toy index can be held against the plain walk over its lines.
+// tests from a seeded generator. Between edits, what is worked out from the
+// box's line index can be held against the plain walk over its lines.
 namespace boxedits {
 
 // Bytes taken one at a time; zeros once they run out.
@@ -48,14 +48,16 @@ enum class Kind : std::uint8_t {
 
 // One edit drawn from source, applied to box; window is the progress dialog's
 // owner for loads. Returns what it did, for a failure's message.
-QString applyEdit(QPlainTextEdit& box, RecordBoxToys& toys, QWidget& window, ByteSource& source);
+QString applyEdit(QPlainTextEdit& box, RecordBoxIndex& toys, QWidget& window, ByteSource& source);
 
 // The same, of the kind given.
-QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxToys& toys, QWidget& window,
+QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget& window,
                   ByteSource& source);
 
-// Empty when each question's answer from the toy index equals the plain walk's
-// over the box's lines; else both answers of the first that differs.
-[[nodiscard]] QString answersDiffer(QPlainTextEdit& box, RecordBoxToys& toys);
+// Empty when each question's answer from the box's line index equals the plain
+// walk's over the box's lines, and the record each of a few numbers reopens,
+// found through the index, is the one the plain search finds; else what
+// differs first.
+[[nodiscard]] QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index);
 
 } // namespace boxedits

@@ -6,7 +6,7 @@
 
 #include "BoxEdits.hpp"
 #include "FuzzCheck.hpp"
-#include "RecordBoxToys.hpp"
+#include "RecordBoxIndex.hpp"
 #include "TextBox.hpp"
 
 #include <QApplication>
@@ -20,7 +20,7 @@ namespace {
 
 QWidget* window = nullptr;
 TextBox* recordBox = nullptr;
-RecordBoxToys* recordToys = nullptr;
+RecordBoxIndex* recordIndex = nullptr;
 
 const QString startText =
     QStringLiteral("Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\nPreschool-3:\r\n");
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     recordBox = new TextBox(window);
     recordBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     recordBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    recordToys = new RecordBoxToys(*recordBox->document());
+    recordIndex = new RecordBoxIndex(*recordBox->document());
     window->show();
     return 0;
 }
@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recordBox->setPlainText(startText);
     boxedits::ByteSource source({data, size});
     for (int step = 0; !source.empty(); ++step) {
-        const QString edit = boxedits::applyEdit(*recordBox, *recordToys, *window, source);
+        const QString edit = boxedits::applyEdit(*recordBox, *recordIndex, *window, source);
         // The event loop runs between some edits, as it does between a user's keys.
         if (source.byte() % 4 == 0) {
             QCoreApplication::processEvents();
         }
-        const QString differs = boxedits::answersDiffer(*recordBox, *recordToys);
+        const QString differs = boxedits::keptDiffers(*recordBox, *recordIndex);
         if (!differs.isEmpty()) {
             std::fprintf(stderr, "step %d\n", step);
             fuzzcheck::print("edit", edit);

@@ -1,29 +1,34 @@
 #pragma once
 
-#include "registry/LineToys.hpp"
+#include "registry/LineIndex.hpp"
 #include "registry/ToyQueries.hpp"
 
 #include <QObject>
+#include <optional>
 
 class QTextDocument;
 
-// Which toys each line (block) of the record box holds, kept in step with its
+// What each line (block) of the record box holds, kept in step with its
 // document through every change the document reports: typing, paste, undo
 // and redo, a load, and the program's own steps. The questions are answered
-// from it without reading the register again.
+// from it, and records are found by it, without reading the register again.
 //
 // A change is read again line by line where it happened. A change that spans
 // much of the register (a load, the undo of a record moved from the top) is
 // read in one copy of the whole text instead, which is cheaper there; that
 // waits until the event loop runs again, or until it is asked for, so that
 // the text a load came from is gone by then and the two copies never meet.
-class RecordBoxToys final : public QObject {
+class RecordBoxIndex final : public QObject {
 public:
     // Lives as long as the document, whose child it is.
-    explicit RecordBoxToys(QTextDocument& document);
+    explicit RecordBoxIndex(QTextDocument& document);
 
     // The questions' view of the register as the box holds it now.
     [[nodiscard]] registry::ToyPresence presence();
+
+    // The last line that begins with prefix, when prefix is a record header
+    // (else nothing): only lines with the header's key are read. -1 when none.
+    [[nodiscard]] std::optional<qsizetype> lastStartingWith(QStringView prefix);
 
     // Reads whatever a large change left to be read.
     void catchUp();
@@ -34,13 +39,13 @@ public:
     // step, which spans everything between its first and last edit.
     class Step {
     public:
-        explicit Step(RecordBoxToys& toys);
+        explicit Step(RecordBoxIndex& index);
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
 
     private:
-        RecordBoxToys& toys_;
+        RecordBoxIndex& index_;
     };
 
     // During a step: an edit starting in block `first` has been made, and the
@@ -48,6 +53,7 @@ public:
     void edited(int first, int blocksBefore) noexcept;
 
 private:
+    [[nodiscard]] qsizetype lineCount() const;
     void documentChanged(int position, int charsRemoved, int charsAdded) noexcept;
     void readChange(int position, int charsAdded);
     void readEdit(int first, int blocksBefore);
@@ -57,7 +63,7 @@ private:
     void readEverythingLater();
 
     QTextDocument& document_;
-    registry::LineToys lines_;
+    registry::LineIndex lines_;
     int openSteps_ = 0;
     bool stale_ = false;
     bool catchUpPosted_ = false;

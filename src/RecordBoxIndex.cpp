@@ -1,4 +1,4 @@
-#include "RecordBoxToys.hpp"
+#include "RecordBoxIndex.hpp"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,23 +15,42 @@ constexpr int alwaysReadAlone = 64;
 
 } // namespace
 
-RecordBoxToys::RecordBoxToys(QTextDocument& document)
+RecordBoxIndex::RecordBoxIndex(QTextDocument& document)
     : QObject(&document)
     , document_(document) {
-    connect(&document, &QTextDocument::contentsChange, this, &RecordBoxToys::documentChanged);
+    connect(&document, &QTextDocument::contentsChange, this, &RecordBoxIndex::documentChanged);
     stale_ = true;
     catchUp();
 }
 
-registry::ToyPresence RecordBoxToys::presence() {
-    catchUp();
+qsizetype RecordBoxIndex::lineCount() const {
     // An empty last block is the break that ends the last line, not a line.
-    const int blocks = document_.blockCount();
     const bool endsWithBreak = document_.lastBlock().length() == 1;
-    return lines_.presence(blocks - (endsWithBreak ? 1 : 0));
+    return document_.blockCount() - (endsWithBreak ? 1 : 0);
 }
 
-void RecordBoxToys::documentChanged(int position, int /*charsRemoved*/, int charsAdded) noexcept {
+registry::ToyPresence RecordBoxIndex::presence() {
+    catchUp();
+    return lines_.presence(lineCount());
+}
+
+std::optional<qsizetype> RecordBoxIndex::lastStartingWith(QStringView prefix) {
+    const registry::HeaderKey key = registry::headerKeyOf(prefix);
+    if (key == 0) {
+        return std::nullopt;
+    }
+    catchUp();
+    for (qsizetype before = lineCount();;) {
+        const qsizetype candidate = lines_.lastWithHeader(key, before);
+        if (candidate < 0 ||
+            document_.findBlockByNumber(static_cast<int>(candidate)).text().startsWith(prefix)) {
+            return candidate;
+        }
+        before = candidate;
+    }
+}
+
+void RecordBoxIndex::documentChanged(int position, int /*charsRemoved*/, int charsAdded) noexcept {
     if (openSteps_ > 0 || stale_) {
         return;
     }
@@ -44,7 +63,7 @@ void RecordBoxToys::documentChanged(int position, int /*charsRemoved*/, int char
     }
 }
 
-void RecordBoxToys::readChange(int position, int charsAdded) {
+void RecordBoxIndex::readChange(int position, int charsAdded) {
     // Everything before position is as it was, and so is everything after the
     // block that holds position + charsAdded: the blocks between stand where
     // the kept lines between stood, as many fewer or more as the document
@@ -64,7 +83,7 @@ void RecordBoxToys::readChange(int position, int charsAdded) {
     readBlocks(firstNumber, count, replaced);
 }
 
-void RecordBoxToys::readBlocks(int first, int count, qsizetype replaced) {
+void RecordBoxIndex::readBlocks(int first, int count, qsizetype replaced) {
     if (count <= 0 || replaced < 0 || replaced > lines_.size() - first) {
         // Not a change of the lines kept: better read them all again than trust them.
         readEverythingLater();
@@ -74,16 +93,16 @@ void RecordBoxToys::readBlocks(int first, int count, qsizetype replaced) {
         readEverythingLater();
         return;
     }
-    std::vector<registry::ToySet> toys;
-    toys.reserve(static_cast<std::size_t>(count));
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(count));
     QTextBlock block = document_.findBlockByNumber(first);
     for (int read = 0; read < count; ++read, block = block.next()) {
-        toys.push_back(registry::toysIn(block.text()));
+        facts.push_back(registry::factsOf(block.text()));
     }
-    lines_.replace(first, replaced, toys);
+    lines_.replace(first, replaced, facts);
 }
 
-void RecordBoxToys::readEverythingLater() {
+void RecordBoxIndex::readEverythingLater() {
     stale_ = true;
     if (catchUpPosted_) {
         return;
@@ -102,7 +121,7 @@ void RecordBoxToys::readEverythingLater() {
     catchUpPosted_ = true;
 }
 
-void RecordBoxToys::catchUp() {
+void RecordBoxIndex::catchUp() {
     if (!stale_) {
         return;
     }
@@ -110,37 +129,37 @@ void RecordBoxToys::catchUp() {
     // even when it is empty.
     const QString text = document_.toRawText();
     const QStringView rest(text);
-    std::vector<registry::ToySet> toys;
-    toys.reserve(static_cast<std::size_t>(document_.blockCount()));
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(document_.blockCount()));
     qsizetype start = 0;
     for (qsizetype stop = rest.indexOf(QChar::ParagraphSeparator); stop >= 0;
          stop = rest.indexOf(QChar::ParagraphSeparator, start)) {
-        toys.push_back(registry::toysIn(rest.sliced(start, stop - start)));
+        facts.push_back(registry::factsOf(rest.sliced(start, stop - start)));
         start = stop + 1;
     }
-    toys.push_back(registry::toysIn(rest.sliced(start)));
-    lines_.assign(toys);
+    facts.push_back(registry::factsOf(rest.sliced(start)));
+    lines_.assign(facts);
     stale_ = false;
 }
 
-RecordBoxToys::Step::Step(RecordBoxToys& toys)
-    : toys_(toys) {
-    ++toys_.openSteps_;
+RecordBoxIndex::Step::Step(RecordBoxIndex& index)
+    : index_(index) {
+    ++index_.openSteps_;
 }
 
-RecordBoxToys::Step::~Step() {
-    --toys_.openSteps_;
-    if (toys_.lines_.size() != toys_.document_.blockCount()) {
-        toys_.stale_ = true;
+RecordBoxIndex::Step::~Step() {
+    --index_.openSteps_;
+    if (index_.lines_.size() != index_.document_.blockCount()) {
+        index_.stale_ = true;
         try {
-            toys_.readEverythingLater();
+            index_.readEverythingLater();
         } catch (...) {
             // Read when next asked for.
         }
     }
 }
 
-void RecordBoxToys::edited(int first, int blocksBefore) noexcept {
+void RecordBoxIndex::edited(int first, int blocksBefore) noexcept {
     if (stale_) {
         return;
     }
@@ -151,7 +170,7 @@ void RecordBoxToys::edited(int first, int blocksBefore) noexcept {
     }
 }
 
-void RecordBoxToys::readEdit(int first, int blocksBefore) {
+void RecordBoxIndex::readEdit(int first, int blocksBefore) {
     // The edit changed its own block and, when it added blocks, those after it;
     // one block more is read, which may have changed too and costs little.
     const int blocks = document_.blockCount();

@@ -1,6 +1,7 @@
 #include "BoxEdits.hpp"
 #include "RecordBoxFill.hpp"
-#include "RecordBoxToys.hpp"
+#include "RecordBoxIndex.hpp"
+#include "RecordLines.hpp"
 #include "TextBox.hpp"
 #include "WindowDriver.hpp"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include "registry/RecordEntry.hpp"
 #include <memory>
 #include <random>
 #include <vector>
@@ -27,7 +29,7 @@ const QString threePreschools = QStringLiteral(
 struct TrackedBox {
     QWidget window;
     TextBox* box = new TextBox(&window);
-    RecordBoxToys* toys = new RecordBoxToys(*box->document());
+    RecordBoxIndex* toys = new RecordBoxIndex(*box->document());
 
     explicit TrackedBox(const QString& text) {
         (new QVBoxLayout(&window))->addWidget(box);
@@ -53,7 +55,7 @@ std::vector<std::uint8_t> randomBytes(unsigned seed, std::size_t count) {
 // The record box's toy index against the plain walk over the box's lines:
 // after every edit, of every kind, the three answers worked out from the index
 // are the walk's, character for character.
-class RecordBoxToysTest : public QObject {
+class RecordBoxIndexTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -86,7 +88,7 @@ private Q_SLOTS:
             for (const Kind kind : kinds) {
                 const QString edit =
                     boxedits::applyEdit(kind, *tracked.box, *tracked.toys, tracked.window, source);
-                const QString differs = boxedits::answersDiffer(*tracked.box, *tracked.toys);
+                const QString differs = boxedits::keptDiffers(*tracked.box, *tracked.toys);
                 QVERIFY2(differs.isEmpty(), qPrintable(edit + QStringLiteral(": ") + differs));
             }
         }
@@ -112,10 +114,41 @@ private Q_SLOTS:
             if (step % 7 == 0) {
                 QCoreApplication::processEvents();
             }
-            const QString differs = boxedits::answersDiffer(*tracked.box, *tracked.toys);
+            const QString differs = boxedits::keptDiffers(*tracked.box, *tracked.toys);
             QVERIFY2(differs.isEmpty(),
                      qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(edit, differs)));
         }
+    }
+
+    // Undo and redo of a step that changed the register at both ends: the
+    // document reports all that lies between as changed.
+    void undoOfARecordMovedFromTheTopKeepsTheAnswers() {
+        QString text = QStringLiteral("Preschool-1: kukly \r\n");
+        for (int number = 2; number <= 400; ++number) {
+            text += QStringLiteral("Preschool-%1: lego piramidy \r\n").arg(number);
+        }
+        TrackedBox tracked(text);
+        const auto fullList = [&tracked] {
+            return registry::askQuery(1, tracked.toys->presence())->answer;
+        };
+        {
+            RecordLines records(*tracked.box, *tracked.toys);
+            registry::startRecord(records);
+        }
+        {
+            RecordLines records(*tracked.box, *tracked.toys);
+            registry::openRecord(records, u"1");
+        }
+        QCOMPARE(fullList(), QStringLiteral(" lego piramidy kukly "));
+        tracked.box->undo();
+        QCOMPARE(fullList(), QStringLiteral(" kukly lego piramidy "));
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        tracked.box->undo();
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        tracked.box->redo();
+        tracked.box->redo();
+        QCOMPARE(fullList(), QStringLiteral(" lego piramidy kukly "));
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
     // A register large enough that a load puts it into the box in pieces.
@@ -127,7 +160,7 @@ private Q_SLOTS:
         large += QStringLiteral("Preschool-last: velosiped kukly \r\n");
         TrackedBox tracked(threePreschools);
         fillRecordBox(*tracked.box, large, tracked.window);
-        QCOMPARE(boxedits::answersDiffer(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
         QCOMPARE(registry::askQuery(1, tracked.toys->presence())->answer,
                  QStringLiteral(" lego piramidy kukly velosiped "));
     }
@@ -180,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RecordBoxToysTest)
-#include "tst_record_box_toys.moc"
+QTEST_MAIN(RecordBoxIndexTest)
+#include "tst_record_box_index.moc"
