@@ -19,6 +19,16 @@ RecordBoxIndex::RecordBoxIndex(QTextDocument& document)
     : QObject(&document)
     , document_(document) {
     connect(&document, &QTextDocument::contentsChange, this, &RecordBoxIndex::documentChanged);
+    // Once the event loop runs again.
+    catchUpTimer_.setSingleShot(true);
+    catchUpTimer_.setInterval(0);
+    connect(&catchUpTimer_, &QTimer::timeout, this, [this]() noexcept {
+        try {
+            catchUp();
+        } catch (...) {
+            // Left to be read when the lines are next asked for.
+        }
+    });
     stale_ = true;
     catchUp();
 }
@@ -104,21 +114,9 @@ void RecordBoxIndex::readBlocks(int first, int count, qsizetype replaced) {
 
 void RecordBoxIndex::readEverythingLater() {
     stale_ = true;
-    if (catchUpPosted_) {
-        return;
+    if (!catchUpTimer_.isActive()) {
+        catchUpTimer_.start();
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this]() noexcept {
-            catchUpPosted_ = false;
-            try {
-                catchUp();
-            } catch (...) {
-                // Left to be read when the lines are next asked for.
-            }
-        },
-        Qt::QueuedConnection);
-    catchUpPosted_ = true;
 }
 
 void RecordBoxIndex::catchUp() {

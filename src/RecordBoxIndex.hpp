@@ -4,6 +4,7 @@
 #include "registry/ToyQueries.hpp"
 
 #include <QObject>
+#include <QTimer>
 #include <optional>
 
 class QTextDocument;
@@ -66,5 +67,5 @@ private:
     registry::LineIndex lines_;
     int openSteps_ = 0;
     bool stale_ = false;
-    bool catchUpPosted_ = false;
+    QTimer catchUpTimer_;
 };

@@ -346,7 +346,8 @@ void TForm1::toyChosen() {
 
 void TForm1::queryChosen() {
     const BusyCursor busy;
-    if (const auto reply = registry::askQuery(ListBox1->selectedIndex(), recordIndex_->presence())) {
+    if (const auto reply =
+            registry::askQuery(ListBox1->selectedIndex(), recordIndex_->presence())) {
         BoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);

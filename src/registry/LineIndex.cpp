@@ -212,8 +212,9 @@ void LineIndex::assign(std::span<const LineFacts> lines) {
     linesWith_ = {};
     const auto total = static_cast<qsizetype>(lines.size());
     for (qsizetype start = 0; start < total || runs_.empty(); start += runLength) {
-        const auto piece = lines.subspan(static_cast<std::size_t>(start),
-                                         static_cast<std::size_t>(std::min(runLength, total - start)));
+        const auto piece =
+            lines.subspan(static_cast<std::size_t>(start),
+                          static_cast<std::size_t>(std::min(runLength, total - start)));
         insert(runs_.emplace_back(), 0, piece);
     }
     size_ = total;

@@ -150,9 +150,8 @@ QString workingText(Rule rule, const ToyPresence& presence) {
     case Rule::KeepUnused:
         text = catalogueText();
         for (std::size_t toy = firstToy; toy < ToyNames.size(); ++toy) {
-            const bool deleted = rule == Rule::KeepCommon
-                                     ? presence.linesWith[toy] < presence.lines
-                                     : presence.linesWith[toy] > 0;
+            const bool deleted = rule == Rule::KeepCommon ? presence.linesWith[toy] < presence.lines
+                                                          : presence.linesWith[toy] > 0;
             if (deleted) {
                 const QStringView name = ToyNames[toy];
                 deleteChars(text, TextPos(name, text), name.size());

@@ -35,17 +35,17 @@ TEST_P(ToysInLineTest, FindsWhatTextPosFinds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ToysInLineTest,
-    testing::Values(
-        LineCase{"Empty", u"", 0}, LineCase{"HeaderOnly", u"Preschool-5:", 0},
-        LineCase{"RecordLine", u"Preschool-1: kukly lego ", kukly | lego},
-        LineCase{"WordHoldingToy", u"legoland", lego},
-        LineCase{"ToysRunTogether", u"kuklykubikyy lelego", kukly | kubiky | lego},
-        LineCase{"UppercaseIsNoToy", u"Lego KUKLY", 0},
-        LineCase{"CutShort", u"velosipe konstructo", 0},
-        LineCase{"ToyInHeader", u"Preschool-mashinky:", mashinky},
-        LineCase{"EveryToy", u"velosiped piramidy lego mashinky kukly konstructor kubiky",
-                 kubiky | konstructor | kukly | mashinky | lego | piramidy | velosiped},
-        LineCase{"InsideOtherText", u"\u0434piramidy\u2028", piramidy}),
+    testing::Values(LineCase{"Empty", u"", 0}, LineCase{"HeaderOnly", u"Preschool-5:", 0},
+                    LineCase{"RecordLine", u"Preschool-1: kukly lego ", kukly | lego},
+                    LineCase{"WordHoldingToy", u"legoland", lego},
+                    LineCase{"ToysRunTogether", u"kuklykubikyy lelego", kukly | kubiky | lego},
+                    LineCase{"UppercaseIsNoToy", u"Lego KUKLY", 0},
+                    LineCase{"CutShort", u"velosipe konstructo", 0},
+                    LineCase{"ToyInHeader", u"Preschool-mashinky:", mashinky},
+                    LineCase{"EveryToy",
+                             u"velosiped piramidy lego mashinky kukly konstructor kubiky",
+                             kubiky | konstructor | kukly | mashinky | lego | piramidy | velosiped},
+                    LineCase{"InsideOtherText", u"\u0434piramidy\u2028", piramidy}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 struct HeaderCase {
@@ -159,10 +159,10 @@ TEST(LineIndex, ReplacementsKeepWhatEachLineHolds) {
     for (int round = 0; round < 600; ++round) {
         const qsizetype size = static_cast<qsizetype>(lines.size());
         const qsizetype first = below(size + 1);
-        const qsizetype removed = below(3) == 0 ? below(size - first + 1)
-                                                : std::min<qsizetype>(below(3), size - first);
-        std::vector<LineFacts> added(static_cast<std::size_t>(
-            below(5) == 0 ? below(5000) : below(3)));
+        const qsizetype removed =
+            below(3) == 0 ? below(size - first + 1) : std::min<qsizetype>(below(3), size - first);
+        std::vector<LineFacts> added(
+            static_cast<std::size_t>(below(5) == 0 ? below(5000) : below(3)));
         for (LineFacts& facts : added) {
             facts = someFacts();
         }

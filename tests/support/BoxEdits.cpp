@@ -26,15 +26,15 @@ namespace {
 // parts of a record line, every kind of line break the box takes, and a
 // break that stays inside a line (U+2028).
 const std::array<QStringView, 24> pieces{
-    u"kubiky", u"konstructor", u"kukly",      u"mashinky", u"lego", u"piramidy",
-    u"velosiped", u"ku",       u"kly",        u"le",       u"go",   u"velo",
-    u"siped",   u"Preschool-", u"1",          u"2",        u":",    u" ",
-    u"\n",      u"\r\n",       u"\r",         u"\u2029",   u"x",    u"\u2028",
+    u"kubiky",    u"konstructor", u"kukly", u"mashinky", u"lego", u"piramidy",
+    u"velosiped", u"ku",          u"kly",   u"le",       u"go",   u"velo",
+    u"siped",     u"Preschool-",  u"1",     u"2",        u":",    u" ",
+    u"\n",        u"\r\n",        u"\r",    u"\u2029",   u"x",    u"\u2028",
 };
 
 // Numbers a record is opened by: new ones, ones already written, pieces of
 // them, and ones with colons, whose headers other headers begin like.
-const std::array<QStringView, 9> numbers{u"1",    u"2",         u"12",  u"",   u"lego",
+const std::array<QStringView, 9> numbers{u"1",         u"2",   u"12", u"", u"lego",
                                          u"Preschool", u"1:2", u"2:", u"x"};
 
 QString textOf(ByteSource& source, int maxPieces) {
@@ -98,13 +98,14 @@ QString programStep(QPlainTextEdit& box, RecordBoxIndex& toys, ByteSource& sourc
         registry::startRecord(records);
         return QStringLiteral("Add");
     case 1: {
-        const QStringView number = numbers[static_cast<std::size_t>(source.below(int(numbers.size())))];
+        const QStringView number =
+            numbers[static_cast<std::size_t>(source.below(int(numbers.size())))];
         registry::openRecord(records, number);
         return QStringLiteral("number %1 entered").arg(number);
     }
     default: {
-        const QStringView toy =
-            registry::ToyNames[static_cast<std::size_t>(source.below(int(registry::ToyNames.size())))];
+        const QStringView toy = registry::ToyNames[static_cast<std::size_t>(
+            source.below(int(registry::ToyNames.size())))];
         registry::appendToy(records, toy);
         return QStringLiteral("toy '%1' picked").arg(toy);
     }

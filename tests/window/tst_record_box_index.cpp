@@ -4,13 +4,13 @@
 #include "RecordLines.hpp"
 #include "TextBox.hpp"
 #include "WindowDriver.hpp"
+#include "registry/RecordEntry.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include "registry/RecordEntry.hpp"
 #include <memory>
 #include <random>
 #include <vector>
@@ -73,8 +73,8 @@ private Q_SLOTS:
         QTest::newRow("undo of typing") << std::vector{Kind::Type, Kind::Type, Kind::Undo};
         QTest::newRow("undo of program steps")
             << std::vector{Kind::ProgramStep, Kind::ProgramStep, Kind::Undo};
-        QTest::newRow("redo") << std::vector{Kind::ProgramStep, Kind::Type, Kind::Undo,
-                                             Kind::Undo, Kind::Redo};
+        QTest::newRow("redo") << std::vector{Kind::ProgramStep, Kind::Type, Kind::Undo, Kind::Undo,
+                                             Kind::Redo};
         QTest::newRow("load") << std::vector{Kind::Load};
         QTest::newRow("emptied") << std::vector{Kind::ClearAll, Kind::Insert};
     }
