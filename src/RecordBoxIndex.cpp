@@ -140,6 +140,27 @@ void RecordBoxIndex::catchUp() {
     stale_ = false;
 }
 
+void RecordBoxIndex::readFrom(QStringView crlfText) {
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(document_.blockCount()));
+    qsizetype start = 0;
+    for (qsizetype stop = crlfText.indexOf(u'\n'); stop >= 0;
+         stop = crlfText.indexOf(u'\n', start)) {
+        const qsizetype end = stop > start && crlfText[stop - 1] == u'\r' ? stop - 1 : stop;
+        facts.push_back(registry::factsOf(crlfText.sliced(start, end - start)));
+        start = stop + 1;
+    }
+    facts.push_back(registry::factsOf(crlfText.sliced(start)));
+    // A text whose lines are not the document's blocks (a break the document
+    // makes of some other character) is read from the document after all.
+    if (static_cast<qsizetype>(facts.size()) != document_.blockCount()) {
+        readEverythingLater();
+        return;
+    }
+    lines_.assign(facts);
+    stale_ = false;
+}
+
 RecordBoxIndex::Step::Step(RecordBoxIndex& index)
     : index_(index) {
     ++index_.openSteps_;

@@ -375,11 +375,9 @@ void TForm1::operationChosen() {
             const QString loaded = registry::loadRecordFile(RecordFileName);
             if (!holdsText(*Memo1->document(), loaded)) {
                 fillRecordBox(*Memo1, loaded, *this);
+                recordIndex_->readFrom(loaded);
             }
         }
-        // The loaded lines are read now, while the load still shows the busy
-        // cursor, and once the text they came from is gone.
-        recordIndex_->catchUp();
     } catch (...) {
         // A failed save or load must not leave the user stuck with a name that cannot work.
         showFileNameEntry();

@@ -216,10 +216,18 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget&
         return QStringLiteral("redo");
     case Kind::Load: {
         const QString text = registerOf(source);
-        if (source.below(2) == 0) {
+        switch (source.below(3)) {
+        case 0:
+            // As the window loads a file: the index reads the lines from the text.
             fillRecordBox(box, text, window);
-        } else {
+            toys.readFrom(text);
+            break;
+        case 1:
+            fillRecordBox(box, text, window);
+            break;
+        default:
             box.setPlainText(text);
+            break;
         }
         return QStringLiteral("loaded %1").arg(text);
     }

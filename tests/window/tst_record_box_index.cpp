@@ -151,6 +151,26 @@ private Q_SLOTS:
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
+    // A loaded text is read for the index from the text itself, unless the
+    // document broke it into lines otherwise.
+    void readFromTheLoadedText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("record file") << threePreschools + QStringLiteral("Preschool-4: lego");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("lone CR") << QStringLiteral("kukly\rlego\r\nvelosiped\r\n");
+        QTest::newRow("lone LF") << QStringLiteral("kukly\nlego\r\n");
+        QTest::newRow("paragraph separator") << QStringLiteral("kukly\u2029lego\r\n");
+        QTest::newRow("frame characters") << QStringLiteral("kukly\uFDD0lego\uFDD1\r\n");
+    }
+
+    void readFromTheLoadedText() {
+        QFETCH(QString, text);
+        TrackedBox tracked(threePreschools);
+        fillRecordBox(*tracked.box, text, tracked.window);
+        tracked.toys->readFrom(text);
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+    }
+
     // A register large enough that a load puts it into the box in pieces.
     void loadInPiecesKeepsTheAnswers() {
         QString large;
@@ -160,6 +180,10 @@ private Q_SLOTS:
         large += QStringLiteral("Preschool-last: velosiped kukly \r\n");
         TrackedBox tracked(threePreschools);
         fillRecordBox(*tracked.box, large, tracked.window);
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        tracked.box->undo();
+        fillRecordBox(*tracked.box, large, tracked.window);
+        tracked.toys->readFrom(large);
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
         QCOMPARE(registry::askQuery(1, tracked.toys->presence())->answer,
                  QStringLiteral(" lego piramidy kukly velosiped "));
