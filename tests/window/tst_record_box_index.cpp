@@ -157,10 +157,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("record file") << threePreschools + QStringLiteral("Preschool-4: lego");
         QTest::newRow("empty") << QString();
-        QTest::newRow("lone CR") << QStringLiteral("kukly\rlego\r\nvelosiped\r\n");
-        QTest::newRow("lone LF") << QStringLiteral("kukly\nlego\r\n");
-        QTest::newRow("paragraph separator") << QStringLiteral("kukly\u2029lego\r\n");
-        QTest::newRow("frame characters") << QStringLiteral("kukly\uFDD0lego\uFDD1\r\n");
+        // Each a break of the document's, so that "lego" is then in every line.
+        QTest::newRow("lone CR") << QStringLiteral("lego\rlego\r\nlego\r\n");
+        QTest::newRow("lone LF") << QStringLiteral("lego\nlego\r\n");
+        QTest::newRow("paragraph separator") << QStringLiteral("lego\u2029lego\r\n");
+        QTest::newRow("frame characters") << QStringLiteral("lego\uFDD0lego\uFDD1lego\r\n");
     }
 
     void readFromTheLoadedText() {
