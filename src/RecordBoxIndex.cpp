@@ -143,17 +143,24 @@ void RecordBoxIndex::catchUp() {
 void RecordBoxIndex::readFrom(QStringView crlfText) {
     std::vector<registry::LineFacts> facts;
     facts.reserve(static_cast<std::size_t>(document_.blockCount()));
+    qsizetype characters = 0;
+    const auto read = [&](QStringView line) {
+        facts.push_back(registry::factsOf(line));
+        characters += line.size();
+    };
     qsizetype start = 0;
     for (qsizetype stop = crlfText.indexOf(u'\n'); stop >= 0;
          stop = crlfText.indexOf(u'\n', start)) {
         const qsizetype end = stop > start && crlfText[stop - 1] == u'\r' ? stop - 1 : stop;
-        facts.push_back(registry::factsOf(crlfText.sliced(start, end - start)));
+        read(crlfText.sliced(start, end - start));
         start = stop + 1;
     }
-    facts.push_back(registry::factsOf(crlfText.sliced(start)));
-    // A text whose lines are not the document's blocks (a break the document
-    // makes of some other character) is read from the document after all.
-    if (static_cast<qsizetype>(facts.size()) != document_.blockCount()) {
+    read(crlfText.sliced(start));
+    // A text the document does not hold line for line (one it broke into lines
+    // at some other character, or another text altogether) is read from the
+    // document after all. Each block counts one character for its break.
+    const auto lines = static_cast<qsizetype>(facts.size());
+    if (lines != document_.blockCount() || characters + lines != document_.characterCount()) {
         readEverythingLater();
         return;
     }

@@ -172,6 +172,13 @@ private Q_SLOTS:
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
+    // A text the box does not hold, of as many lines, is not taken for its.
+    void aTextTheBoxDoesNotHoldIsReadFromTheBox() {
+        TrackedBox tracked(threePreschools);
+        tracked.toys->readFrom(QStringLiteral("lego\r\nlego\r\nlego\r\n"));
+        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+    }
+
     // A register large enough that a load puts it into the box in pieces.
     void loadInPiecesKeepsTheAnswers() {
         QString large;
