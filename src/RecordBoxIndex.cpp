@@ -79,24 +79,32 @@ void RecordBoxIndex::readChange(int position, int charsAdded) {
     // the kept lines between stood, as many fewer or more as the document
     // now has fewer or more blocks.
     const QTextBlock first = document_.findBlock(position);
-    QTextBlock last = document_.findBlock(position + charsAdded);
-    if (!last.isValid()) {
-        last = document_.lastBlock();
-    }
     if (!first.isValid()) {
         readEverythingLater();
         return;
     }
     const int firstNumber = first.blockNumber();
-    const int count = last.blockNumber() - firstNumber + 1;
+    // Typing changes one block: its end is found without a second search.
+    int count = 1;
+    if (position + charsAdded >= first.position() + first.length()) {
+        const QTextBlock last = document_.findBlock(position + charsAdded);
+        count =
+            (last.isValid() ? last.blockNumber() : document_.blockCount() - 1) - firstNumber + 1;
+    }
     const qsizetype replaced = count - (document_.blockCount() - lines_.size());
-    readBlocks(firstNumber, count, replaced);
+    readBlocks(first, firstNumber, count, replaced);
 }
 
-void RecordBoxIndex::readBlocks(int first, int count, qsizetype replaced) {
-    if (count <= 0 || replaced < 0 || replaced > lines_.size() - first) {
+void RecordBoxIndex::readBlocks(const QTextBlock& first, int firstNumber, int count,
+                                qsizetype replaced) {
+    if (count <= 0 || replaced < 0 || replaced > lines_.size() - firstNumber) {
         // Not a change of the lines kept: better read them all again than trust them.
         readEverythingLater();
+        return;
+    }
+    if (count == 1) {
+        const registry::LineFacts facts = registry::factsOf(first.text());
+        lines_.replace(firstNumber, replaced, {&facts, 1});
         return;
     }
     if (count > alwaysReadAlone && count > document_.blockCount() / readAloneShare) {
@@ -105,11 +113,11 @@ void RecordBoxIndex::readBlocks(int first, int count, qsizetype replaced) {
     }
     std::vector<registry::LineFacts> facts;
     facts.reserve(static_cast<std::size_t>(count));
-    QTextBlock block = document_.findBlockByNumber(first);
+    QTextBlock block = first;
     for (int read = 0; read < count; ++read, block = block.next()) {
         facts.push_back(registry::factsOf(block.text()));
     }
-    lines_.replace(first, replaced, facts);
+    lines_.replace(firstNumber, replaced, facts);
 }
 
 void RecordBoxIndex::readEverythingLater() {
@@ -197,10 +205,9 @@ void RecordBoxIndex::edited(int first, int blocksBefore) noexcept {
 }
 
 void RecordBoxIndex::readEdit(int first, int blocksBefore) {
-    // The edit changed its own block and, when it added blocks, those after it;
-    // one block more is read, which may have changed too and costs little.
+    // The edit changed its own block and, when it added blocks, those after it.
     const int blocks = document_.blockCount();
     const int added = blocks - blocksBefore;
-    const int count = std::min(first + std::max(added, 0) + 1, blocks - 1) - first + 1;
-    readBlocks(first, count, count - added);
+    const int count = std::min(std::max(added, 0) + 1, blocks - first);
+    readBlocks(document_.findBlockByNumber(first), first, count, count - added);
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 
+class QTextBlock;
 class QTextDocument;
 
 // What each line (block) of the record box holds, kept in step with its
@@ -63,9 +64,10 @@ private:
     void documentChanged(int position, int charsRemoved, int charsAdded) noexcept;
     void readChange(int position, int charsAdded);
     void readEdit(int first, int blocksBefore);
-    // Blocks first .. first + count - 1 stand where `replaced` of the kept
-    // lines stood; reads them unless that is past the kept lines.
-    void readBlocks(int first, int count, qsizetype replaced);
+    // The count blocks from first (number firstNumber) on stand where
+    // `replaced` of the kept lines stood; reads them unless that is past the
+    // kept lines.
+    void readBlocks(const QTextBlock& first, int firstNumber, int count, qsizetype replaced);
     void readEverythingLater();
 
     QTextDocument& document_;

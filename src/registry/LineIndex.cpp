@@ -65,18 +65,19 @@ LineIndex::LineIndex() {
 }
 
 std::pair<std::size_t, qsizetype> LineIndex::locate(qsizetype line) const {
+    // The last run that starts at or before the line; at size(), the last run.
+    const auto after = std::upper_bound(starts_.begin() + 1, starts_.end(), line);
+    const auto run = static_cast<std::size_t>(after - starts_.begin() - 1);
+    return {run, line - starts_[run]};
+}
+
+void LineIndex::recountStarts() {
+    starts_.resize(runs_.size());
     qsizetype start = 0;
     for (std::size_t run = 0; run < runs_.size(); ++run) {
-        const auto length = static_cast<qsizetype>(runs_[run].toys.size());
-        if (line < start + length) {
-            return {run, line - start};
-        }
-        start += length;
+        starts_[run] = start;
+        start += static_cast<qsizetype>(runs_[run].toys.size());
     }
-    if (runs_.empty()) {
-        return {0, 0};
-    }
-    return {runs_.size() - 1, static_cast<qsizetype>(runs_.back().toys.size())};
 }
 
 LineFacts LineIndex::at(qsizetype line) const {
@@ -159,6 +160,7 @@ void LineIndex::replace(qsizetype first, qsizetype removed, std::span<const Line
                                [](const Run& gone) { return gone.toys.empty(); }),
                 touchedEnd);
     rebalance(run);
+    recountStarts();
 }
 
 void LineIndex::rebalance(std::size_t around) {
@@ -218,6 +220,7 @@ void LineIndex::assign(std::span<const LineFacts> lines) {
         insert(runs_.emplace_back(), 0, piece);
     }
     size_ = total;
+    recountStarts();
 }
 
 ToyPresence LineIndex::presence(qsizetype lines) const {

@@ -85,8 +85,11 @@ private:
     void erase(Run& run, qsizetype from, qsizetype to);
     // Splits an overgrown run, or joins a short one to a neighbour.
     void rebalance(std::size_t around);
+    void recountStarts();
 
     std::vector<Run> runs_;
+    // The first line of each run, for finding a line's run by bisection.
+    std::vector<qsizetype> starts_;
     std::array<qsizetype, catalogueSize> linesWith_{};
     qsizetype size_ = 0;
 };
