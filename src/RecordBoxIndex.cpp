@@ -204,6 +204,18 @@ void RecordBoxIndex::edited(int first, int blocksBefore) noexcept {
     }
 }
 
+void RecordBoxIndex::replaced(int line, QStringView text) noexcept {
+    if (stale_) {
+        return;
+    }
+    try {
+        const registry::LineFacts facts = registry::factsOf(text);
+        lines_.replace(line, 1, {&facts, 1});
+    } catch (...) {
+        stale_ = true;
+    }
+}
+
 void RecordBoxIndex::readEdit(int first, int blocksBefore) {
     // The edit changed its own block and, when it added blocks, those after it.
     const int blocks = document_.blockCount();

@@ -58,6 +58,8 @@ public:
     // During a step: an edit starting in block `first` has been made, and the
     // document had blocksBefore blocks before it.
     void edited(int first, int blocksBefore) noexcept;
+    // During a step: block `line` now holds text, and no block came or went.
+    void replaced(int line, QStringView text) noexcept;
 
 private:
     [[nodiscard]] qsizetype lineCount() const;

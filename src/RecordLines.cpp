@@ -24,7 +24,14 @@ template <typename Edit> void RecordLines::edit(qsizetype first, Edit&& change) 
 }
 
 void RecordLines::replace(qsizetype index, const QString& text) {
-    edit(index, [&] { lines_.replace(index, text); });
+    const int blocksBefore = document_.blockCount();
+    lines_.replace(index, text);
+    // With no line break in the text, the line now holds the text as given.
+    if (document_.blockCount() == blocksBefore) {
+        index_.replaced(static_cast<int>(index), text);
+    } else {
+        index_.edited(static_cast<int>(index), blocksBefore);
+    }
 }
 
 void RecordLines::append(const QString& text) {
