@@ -12,11 +12,13 @@
 #include "BoxLines.hpp"
 #include "ChoiceListBox.hpp"
 #include "registry/RecordEntry.hpp"
+#include "registry/ToyQueries.hpp"
 
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -303,6 +305,95 @@ void query(benchmark::State& state, int row) {
     }
 }
 
+// The benchmark's register with "velosiped" added to its last line only: the
+// first answer's last toy is then first met on the last line.
+QString registerWithLastToyOnLastLine(qsizetype lines) {
+    QString text = registerText(lines, heldSeed);
+    text.insert(text.size() - 1, QStringLiteral("velosiped "));
+    return text;
+}
+
+void queryLastToy(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    WindowDriver session;
+    session.setRecords(registerWithLastToyOnLastLine(lines));
+    session.click(session.Button3());
+    QPlainTextEdit& results = *session.Memo2();
+    AnswerBox answers(results);
+    PostedEvents events;
+    const PageFaults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        answers.makeRoom();
+        session.select(Row::fullList);
+        state.ResumeTiming();
+        session.raiseChoice();
+        answers.answered();
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
+    if (failIfMessages(state, session)) {
+        return;
+    }
+    const QTextBlock answer = results.document()->lastBlock().previous();
+    if (!answer.text().endsWith(QStringLiteral(" velosiped "))) {
+        state.SkipWithError("the first answer does not end with the last line's toy");
+    }
+}
+
+// Adds "velosiped " to the end of the register's middle line, or takes it away
+// again: one edit of the record box, as typing makes it.
+void toggleMiddleToy(QPlainTextEdit& box) {
+    const QString toy = QStringLiteral("velosiped ");
+    const QTextBlock middle = box.document()->findBlockByNumber(box.document()->blockCount() / 2);
+    QTextCursor cursor(middle);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    if (middle.text().endsWith(toy)) {
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, int(toy.size()));
+        cursor.removeSelectedText();
+    } else {
+        cursor.insertText(toy);
+    }
+}
+
+// Each question, the three in turn, right after an edit in the middle of the
+// register that changes its answer.
+void queryAfterEdit(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    WindowDriver session;
+    session.setRecords(registerText(lines, heldSeed));
+    session.click(session.Button3());
+    QPlainTextEdit& results = *session.Memo2();
+    AnswerBox answers(results);
+    PostedEvents events;
+    const PageFaults faults;
+    int row = Row::fullList;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        answers.makeRoom();
+        toggleMiddleToy(*session.Memo1());
+        row = row == Row::presentInNone ? Row::fullList : row + 1;
+        session.select(row);
+        state.ResumeTiming();
+        session.raiseChoice();
+        answers.answered();
+    }
+    faults.report(state);
+    events.run();
+    events.report(state);
+    if (failIfMessages(state, session)) {
+        return;
+    }
+    const QTextBlock answer = results.document()->lastBlock().previous();
+    const auto expected = askQuery(row, BoxLines(*session.Memo1()));
+    if (!expected || answer.text() != expected->answer) {
+        state.SkipWithError("the answer after the edit is not the register's");
+    }
+}
+
 void queryFull(benchmark::State& state) {
     query(state, Row::fullList);
 }
@@ -429,6 +520,60 @@ void toyPick(benchmark::State& state) {
     }
 }
 
+// Puts the caret at the end of the register's middle line and the focus in the box.
+void placeCaretInMiddle(QPlainTextEdit& box) {
+    QTextCursor caret(box.document()->findBlockByNumber(box.document()->blockCount() / 2));
+    caret.movePosition(QTextCursor::EndOfBlock);
+    box.setTextCursor(caret);
+    box.setFocus();
+}
+
+// One key typed into the middle of the register: a letter, then Backspace, by
+// turns, so the register is the same after every second key.
+void typeKeys(benchmark::State& state, QPlainTextEdit& box) {
+    placeCaretInMiddle(box);
+    settle();
+    const QString before = box.document()->findBlockByNumber(box.textCursor().blockNumber()).text();
+    bool letter = true;
+    PostedEvents events;
+    for (auto _ : state) {
+        state.PauseTiming();
+        events.run();
+        state.ResumeTiming();
+        QTest::keyClick(&box, letter ? Qt::Key_X : Qt::Key_Backspace);
+        letter = !letter;
+    }
+    events.run();
+    events.report(state);
+    if (!letter) {
+        QTest::keyClick(&box, Qt::Key_Backspace);
+    }
+    if (box.textCursor().block().text() != before) {
+        state.SkipWithError("the keys did not type into the record box");
+    }
+}
+
+void typing(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    WindowDriver session;
+    session.setRecords(registerText(lines, heldSeed));
+    // Toy selection: the record box is shown, with a new record at its end.
+    session.click(session.Button1());
+    session.type(QString::number(lines + 1));
+    session.enter();
+    settle();
+    typeKeys(state, *session.Memo1());
+    if (!failIfMessages(state, session) && lineCount(*session.Memo1()) != lines + 1) {
+        state.SkipWithError("the register lost or gained lines");
+    }
+}
+
+void typingFloor(benchmark::State& state) {
+    const auto box = makeBareBox();
+    box->setPlainText(registerText(state.range(0), heldSeed));
+    typeKeys(state, *box);
+}
+
 void windowCreate(benchmark::State& state) {
     RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
@@ -478,10 +623,14 @@ const bool registered = [] {
         {"query_full", queryFull},
         {"query_all", queryAll},
         {"query_none", queryNone},
+        {"query_last_toy", queryLastToy},
+        {"query_after_edit", queryAfterEdit},
         {"read_floor", readFloor},
         {"append_floor", appendFloor},
         {"reopen_first", reopenFirst},
         {"toy_pick", toyPick},
+        {"typing", typing},
+        {"typing_floor", typingFloor},
     };
     for (const qsizetype lines : {1'000, 100'000, 1'000'000}) {
         for (const auto& [name, run] : sized) {

@@ -25,6 +25,9 @@ struct Goal {
     std::vector<std::string> reference;
     double limit; // 0: shown for comparison only
     bool growth = false;
+    // When above 0: the goal is measured <= limit x reference + allowance, shown
+    // as the ratio of the two sides against 1.
+    double allowanceMs = 0;
 };
 
 // The least work each case needs whatever program does it (see README.md).
@@ -35,7 +38,10 @@ std::vector<std::string> floorOf(const std::string& name) {
     if (name == "save") {
         return {"safe_save_floor"};
     }
-    return {"read_floor", "append_floor"}; // the questions
+    if (name == "typing") {
+        return {"typing_floor"};
+    }
+    return {"append_floor"}; // the questions
 }
 
 std::vector<std::string> at(const std::vector<std::string>& names, const std::string& n) {
@@ -52,9 +58,21 @@ std::vector<Goal> goals() {
         all.push_back({"load/" + n, {"load_floor/" + n}, 1.3});
         all.push_back({"save/" + n, {"safe_save_floor/" + n}, 1.3});
         all.push_back({"save/" + n, {"save_floor/" + n}, 0.0});
+        // A question costs about what appending its two lines costs, at any size.
         for (const std::string& question : questions) {
-            all.push_back({question + "/" + n, at(floorOf(question), n), 1.5});
+            all.push_back({question + "/" + n, at(floorOf(question), n), 1.5, false, 0.05});
         }
+        // Neither a toy met last nor an edit just made sends a question back over
+        // the lines. At 1,000 lines reading them all costs less than appending
+        // the answer, so there these two are held to the questions' own goal.
+        for (const std::string question : {"query_last_toy", "query_after_edit"}) {
+            if (n == sizes.front()) {
+                all.push_back({question + "/" + n, at(floorOf(question), n), 1.5, false, 0.05});
+            } else {
+                all.push_back({question + "/" + n, {"read_floor/" + n}, 1.5});
+            }
+        }
+        all.push_back({"typing/" + n, {"typing_floor/" + n}, 1.1});
     }
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
@@ -140,15 +158,30 @@ void GoalReporter::Finalize() {
             continue;
         }
         if (!header) {
-            std::snprintf(line, sizeof line, "\n%-22s %-34s %12s %12s %7s %6s\n", "case", "against",
+            std::snprintf(line, sizeof line, "\n%-24s %-34s %12s %12s %7s %6s\n", "case", "against",
                           "ms (x)", "ms (x)", "ratio", "limit");
             out << line;
             header = true;
         }
         const double scale = goal.growth ? 1.0 : 1e3;
+        if (goal.allowanceMs > 0) {
+            // Both sides of measured <= limit x reference + allowance, against 1.
+            char limited[100];
+            std::snprintf(limited, sizeof limited, "%.1fx%s+%.2fms", goal.limit,
+                          referenceName.c_str(), goal.allowanceMs);
+            const double bound = goal.limit * *reference + goal.allowanceMs / 1e3;
+            const double ratio = *measured / bound;
+            const bool met = ratio <= 1.0;
+            missed += met ? 0 : 1;
+            std::snprintf(line, sizeof line, "%-24s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
+                          measuredName.c_str(), limited, *measured * scale, bound * scale, ratio,
+                          1.0, met ? "met" : "MISSED");
+            out << line;
+            continue;
+        }
         const double ratio = *measured / *reference;
         if (goal.limit == 0) {
-            std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6s (shown)\n",
+            std::snprintf(line, sizeof line, "%-24s %-34s %12.4f %12.4f %7.3f %6s (shown)\n",
                           measuredName.c_str(), referenceName.c_str(), *measured * scale,
                           *reference * scale, ratio, "-");
             out << line;
@@ -156,7 +189,7 @@ void GoalReporter::Finalize() {
         }
         const bool met = ratio <= goal.limit;
         missed += met ? 0 : 1;
-        std::snprintf(line, sizeof line, "%-22s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
+        std::snprintf(line, sizeof line, "%-24s %-34s %12.4f %12.4f %7.3f %6.2f %s\n",
                       measuredName.c_str(), referenceName.c_str(), *measured * scale,
                       *reference * scale, ratio, goal.limit, met ? "met" : "MISSED");
         out << line;

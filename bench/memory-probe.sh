@@ -30,4 +30,4 @@ for mode in program floor; do
   printf '%-8s peak %8d KiB  (%s wall)\n' "$mode" "${peak[$mode]}" "$seconds"
 done
 awk -v p="${peak[program]}" -v f="${peak[floor]}" \
-  'BEGIN { r = p / f; printf "program / floor = %.3f (limit 1.30) %s\n", r, (r <= 1.3 ? "met" : "MISSED") }'
+  'BEGIN { r = p / f; printf "program / floor = %.3f (limit 1.10) %s\n", r, (r <= 1.1 ? "met" : "MISSED") }'

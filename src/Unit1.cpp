@@ -7,6 +7,8 @@
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
 #include "RecordBoxFill.hpp"
+#include "RecordBoxIndex.hpp"
+#include "RecordLines.hpp"
 #include "ScreenFit.hpp"
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
@@ -141,6 +143,7 @@ void TForm1::buildControls() {
     place(Memo2, "Memo2", {16, 88, 233, 225});
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
+    recordIndex_ = new RecordBoxIndex(*Memo1->document());
 
     // Names a screen reader speaks, after what each control holds. The prompt
     // has none of its own, so that it is read, and its changes told, as its text.
@@ -257,7 +260,7 @@ void TForm1::Button1Click() {
     WorkMode = modeAdd;
     showEntryField(QStringLiteral("Enter preschool numbers"), QStringLiteral("Preschool number"),
                    QStringLiteral("Toys"));
-    BoxLines records(*Memo1);
+    RecordLines records(*Memo1, *recordIndex_);
     registry::startRecord(records);
     ListBox1->fill(registry::ToyNames, backToMenu);
 }
@@ -330,21 +333,21 @@ void TForm1::returnToMenu() {
 void TForm1::numberEntered() {
     setPrompt(QStringLiteral("Select toys"));
     const BusyCursor busy;
-    BoxLines records(*Memo1);
+    RecordLines records(*Memo1, *recordIndex_);
     registry::openRecord(records, Edit1->text());
     showOnly({ListBox1, Memo1}, {Edit1});
 }
 
 void TForm1::toyChosen() {
     const QString toy = ListBox1->entryText(ListBox1->selectedIndex());
-    BoxLines records(*Memo1);
+    RecordLines records(*Memo1, *recordIndex_);
     registry::appendToy(records, toy);
 }
 
 void TForm1::queryChosen() {
     const BusyCursor busy;
-    const BoxLines records(*Memo1);
-    if (const auto reply = registry::askQuery(ListBox1->selectedIndex(), records)) {
+    if (const auto reply =
+            registry::askQuery(ListBox1->selectedIndex(), recordIndex_->presence())) {
         BoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);
@@ -372,6 +375,7 @@ void TForm1::operationChosen() {
             const QString loaded = registry::loadRecordFile(RecordFileName);
             if (!holdsText(*Memo1->document(), loaded)) {
                 fillRecordBox(*Memo1, loaded, *this);
+                recordIndex_->readFrom(loaded);
             }
         }
     } catch (...) {

@@ -8,6 +8,7 @@
 
 class ChoiceListBox;
 class Dialogs;
+class RecordBoxIndex;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -39,6 +40,8 @@ private:
     ChoiceListBox* ListBox1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
+    // Which toys each line of Memo1 holds, kept as its document changes.
+    RecordBoxIndex* recordIndex_ = nullptr;
 
     // The handlers, each raised by its control's event through one error guard.
     void FormCreate();

@@ -13,6 +13,10 @@ qsizetype LineList::findLast(const std::function<bool(QStringView)>& matches) co
     return -1;
 }
 
+qsizetype LineList::findLastStartingWith(QStringView prefix) const {
+    return findLast([prefix](QStringView line) { return line.startsWith(prefix); });
+}
+
 void LineList::forEachLine(const std::function<void(QStringView)>& visit) const {
     const qsizetype total = count();
     for (qsizetype index = 0; index < total; ++index) {

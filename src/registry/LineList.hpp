@@ -29,6 +29,9 @@ public:
     // the first and stopping at the first match; -1 when none does.
     [[nodiscard]] virtual qsizetype findLast(const std::function<bool(QStringView)>& matches) const;
 
+    // As findLast, for the last line that begins with prefix.
+    [[nodiscard]] virtual qsizetype findLastStartingWith(QStringView prefix) const;
+
     // Visits every line from the first to the last in one pass.
     virtual void forEachLine(const std::function<void(QStringView)>& visit) const;
 

@@ -29,8 +29,7 @@ bool beginsWithMark(QStringView line) {
 
 void openRecord(LineList& records, QStringView number) {
     const QString header = recordHeader(number);
-    qsizetype found =
-        records.findLast([&header](QStringView line) { return line.startsWith(header); });
+    qsizetype found = records.findLastStartingWith(header);
     // The first line is the last one searched, so only when nothing else matched
     // can it be the record behind a byte-order mark.
     bool markLeadsRecord = false;

@@ -122,9 +122,50 @@ void squeezeSpaces(QString& text) {
     }
 }
 
-} // namespace
+// The working text of the rule when the lines hold the toys as presence says.
+// A toy is appended where it is first met and deleted wherever one line calls
+// for it; the text comes out the same whatever the line that does.
+QString workingText(Rule rule, const ToyPresence& presence) {
+    QString text;
+    switch (rule) {
+    case Rule::Collect: {
+        std::array<std::size_t, ToyNames.size() - firstToy> met{};
+        std::size_t metCount = 0;
+        for (std::size_t toy = firstToy; toy < ToyNames.size(); ++toy) {
+            if (presence.linesWith[toy] > 0) {
+                met[metCount++] = toy;
+            }
+        }
+        // Catalogue order is kept among toys first met on the same line.
+        std::stable_sort(met.begin(), met.begin() + metCount, [&](std::size_t a, std::size_t b) {
+            return presence.firstLineWith[a] < presence.firstLineWith[b];
+        });
+        for (std::size_t at = 0; at < metCount; ++at) {
+            text += u' ';
+            text += ToyNames[met[at]];
+        }
+        break;
+    }
+    case Rule::KeepCommon:
+    case Rule::KeepUnused:
+        text = catalogueText();
+        for (std::size_t toy = firstToy; toy < ToyNames.size(); ++toy) {
+            const bool deleted = rule == Rule::KeepCommon ? presence.linesWith[toy] < presence.lines
+                                                          : presence.linesWith[toy] > 0;
+            if (deleted) {
+                const QStringView name = ToyNames[toy];
+                deleteChars(text, TextPos(name, text), name.size());
+            }
+        }
+        break;
+    case Rule::None:
+        break;
+    }
+    return text;
+}
 
-std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records) {
+// The question's two lines, from its working text.
+template <typename Records> std::optional<QueryAnswer> answer(qsizetype s, const Records& records) {
     if (s <= 0) {
         return std::nullopt;
     }
@@ -142,6 +183,16 @@ std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records) {
     }
     result.answer = text + u' ';
     return result;
+}
+
+} // namespace
+
+std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records) {
+    return answer(s, records);
+}
+
+std::optional<QueryAnswer> askQuery(qsizetype s, const ToyPresence& presence) {
+    return answer(s, presence);
 }
 
 } // namespace registry

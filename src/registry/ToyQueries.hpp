@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FixedLists.hpp"
 #include "LineList.hpp"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace registry {
@@ -14,7 +16,22 @@ struct QueryAnswer {
 };
 
 // Answers question s of QueryFunctions over the records in one pass; nothing
-// for s <= 0 (the blank entry, or no entry selected).
+// for s <= 0 (the blank entry, or no entry selected). This is the question's
+// plain walk over the lines and, in each, the toys in catalogue order.
 [[nodiscard]] std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records);
+
+// All that the answers depend on: how many lines the register has and, for
+// each toy (by its index in ToyNames; entry 0 unused), how many of them hold it
+// and the first that does (-1 when none).
+struct ToyPresence {
+    qsizetype lines = 0;
+    std::array<qsizetype, ToyNames.size()> linesWith{};
+    std::array<qsizetype, ToyNames.size()> firstLineWith{};
+};
+
+// The same answer as askQuery over the lines themselves, worked out from what
+// the lines hold: in the first answer the toys come in the order of the first
+// line that holds each, and in catalogue order within one line.
+[[nodiscard]] std::optional<QueryAnswer> askQuery(qsizetype s, const ToyPresence& presence);
 
 } // namespace registry

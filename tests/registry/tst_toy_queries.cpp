@@ -1,5 +1,6 @@
 #include "QtPrinters.hpp"
 #include "registry/Errors.hpp"
+#include "registry/LineIndex.hpp"
 #include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
 
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace registry;
 
@@ -103,6 +105,25 @@ TEST_P(ToyQueryTest, PresentInNone) {
     EXPECT_EQ(result->answer, GetParam().absentAnswer.toString());
 }
 
+// The same answers, worked out from what the lines hold instead of from the lines.
+TEST_P(ToyQueryTest, FromWhatTheLinesHold) {
+    const TextLines records(GetParam().records);
+    std::vector<LineFacts> facts;
+    records.forEachLine([&facts](QStringView line) { facts.push_back(factsOf(line)); });
+    LineIndex index;
+    index.assign(facts);
+    const ToyPresence presence = index.presence(records.count());
+    const QStringView expected[] = {GetParam().fullAnswer, GetParam().presentAnswer,
+                                    GetParam().absentAnswer};
+    const QStringView questions[] = {fullQuestion, presentQuestion, absentQuestion};
+    for (qsizetype s = 1; s <= 3; ++s) {
+        const auto result = askQuery(s, presence);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->question, questions[s - 1].toString());
+        EXPECT_EQ(result->answer, expected[s - 1].toString()) << "question " << s;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, ToyQueryTest, ::testing::ValuesIn(queryCases),
                          [](const ::testing::TestParamInfo<QueryCase>& info) {
                              return std::string(info.param.name);
@@ -112,12 +133,19 @@ TEST(ToyQueryChoice, NoEntrySelectedGivesNothing) {
     const TextLines records(u"Preschool-1: kukly lego \r\n");
     EXPECT_FALSE(askQuery(0, records).has_value());
     EXPECT_FALSE(askQuery(-1, records).has_value());
+    EXPECT_FALSE(askQuery(0, ToyPresence{}).has_value());
 }
 
 TEST(ToyQueryChoice, EntryBeyondListIsIndexError) {
     const TextLines records(u"Preschool-1: kukly lego \r\n");
     try {
         (void)askQuery(4, records);
+        FAIL() << "no error for entry 4";
+    } catch (const registry::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("List index out of bounds (4)"));
+    }
+    try {
+        (void)askQuery(4, ToyPresence{});
         FAIL() << "no error for entry 4";
     } catch (const registry::Error& error) {
         EXPECT_EQ(error.message(), QStringLiteral("List index out of bounds (4)"));

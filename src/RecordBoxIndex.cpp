@@ -1,0 +1,225 @@
+#include "RecordBoxIndex.hpp"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <vector>
+
+namespace {
+
+// Reading one block's text costs a few searches in the document's trees, about
+// three times what each block costs in one copy of the whole text; past this
+// share of the blocks the whole text is cheaper.
+constexpr int readAloneShare = 3;
+// Below this many blocks a change is read block by block at any size.
+constexpr int alwaysReadAlone = 64;
+
+} // namespace
+
+RecordBoxIndex::RecordBoxIndex(QTextDocument& document)
+    : QObject(&document)
+    , document_(document) {
+    connect(&document, &QTextDocument::contentsChange, this, &RecordBoxIndex::documentChanged);
+    // Once the event loop runs again.
+    catchUpTimer_.setSingleShot(true);
+    catchUpTimer_.setInterval(0);
+    connect(&catchUpTimer_, &QTimer::timeout, this, [this]() noexcept {
+        try {
+            catchUp();
+        } catch (...) {
+            // Left to be read when the lines are next asked for.
+        }
+    });
+    stale_ = true;
+    catchUp();
+}
+
+qsizetype RecordBoxIndex::lineCount() const {
+    // An empty last block is the break that ends the last line, not a line.
+    const bool endsWithBreak = document_.lastBlock().length() == 1;
+    return document_.blockCount() - (endsWithBreak ? 1 : 0);
+}
+
+registry::ToyPresence RecordBoxIndex::presence() {
+    catchUp();
+    return lines_.presence(lineCount());
+}
+
+std::optional<qsizetype> RecordBoxIndex::lastStartingWith(QStringView prefix) {
+    const registry::HeaderKey key = registry::headerKeyOf(prefix);
+    if (key == 0) {
+        return std::nullopt;
+    }
+    catchUp();
+    for (qsizetype before = lineCount();;) {
+        const qsizetype candidate = lines_.lastWithHeader(key, before);
+        if (candidate < 0 ||
+            document_.findBlockByNumber(static_cast<int>(candidate)).text().startsWith(prefix)) {
+            return candidate;
+        }
+        before = candidate;
+    }
+}
+
+void RecordBoxIndex::documentChanged(int position, int /*charsRemoved*/, int charsAdded) noexcept {
+    if (openSteps_ > 0 || stale_) {
+        return;
+    }
+    try {
+        readChange(position, charsAdded);
+    } catch (...) {
+        // Nothing may leave a slot that Qt's edit calls; the lines are read
+        // again when next asked for, and a failure then is reported.
+        stale_ = true;
+    }
+}
+
+void RecordBoxIndex::readChange(int position, int charsAdded) {
+    // Everything before position is as it was, and so is everything after the
+    // block that holds position + charsAdded: the blocks between stand where
+    // the kept lines between stood, as many fewer or more as the document
+    // now has fewer or more blocks.
+    const QTextBlock first = document_.findBlock(position);
+    if (!first.isValid()) {
+        readEverythingLater();
+        return;
+    }
+    const int firstNumber = first.blockNumber();
+    // Typing changes one block: its end is found without a second search.
+    int count = 1;
+    if (position + charsAdded >= first.position() + first.length()) {
+        const QTextBlock last = document_.findBlock(position + charsAdded);
+        count =
+            (last.isValid() ? last.blockNumber() : document_.blockCount() - 1) - firstNumber + 1;
+    }
+    const qsizetype replaced = count - (document_.blockCount() - lines_.size());
+    readBlocks(first, firstNumber, count, replaced);
+}
+
+void RecordBoxIndex::readBlocks(const QTextBlock& first, int firstNumber, int count,
+                                qsizetype replaced) {
+    if (count <= 0 || replaced < 0 || replaced > lines_.size() - firstNumber) {
+        // Not a change of the lines kept: better read them all again than trust them.
+        readEverythingLater();
+        return;
+    }
+    if (count == 1) {
+        const registry::LineFacts facts = registry::factsOf(first.text());
+        lines_.replace(firstNumber, replaced, {&facts, 1});
+        return;
+    }
+    if (count > alwaysReadAlone && count > document_.blockCount() / readAloneShare) {
+        readEverythingLater();
+        return;
+    }
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(count));
+    QTextBlock block = first;
+    for (int read = 0; read < count; ++read, block = block.next()) {
+        facts.push_back(registry::factsOf(block.text()));
+    }
+    lines_.replace(firstNumber, replaced, facts);
+}
+
+void RecordBoxIndex::readEverythingLater() {
+    stale_ = true;
+    if (!catchUpTimer_.isActive()) {
+        catchUpTimer_.start();
+    }
+}
+
+void RecordBoxIndex::catchUp() {
+    if (!stale_) {
+        return;
+    }
+    // The blocks are the pieces between the separators, the last one included
+    // even when it is empty.
+    const QString text = document_.toRawText();
+    const QStringView rest(text);
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(document_.blockCount()));
+    qsizetype start = 0;
+    for (qsizetype stop = rest.indexOf(QChar::ParagraphSeparator); stop >= 0;
+         stop = rest.indexOf(QChar::ParagraphSeparator, start)) {
+        facts.push_back(registry::factsOf(rest.sliced(start, stop - start)));
+        start = stop + 1;
+    }
+    facts.push_back(registry::factsOf(rest.sliced(start)));
+    lines_.assign(facts);
+    stale_ = false;
+}
+
+void RecordBoxIndex::readFrom(QStringView crlfText) {
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(document_.blockCount()));
+    qsizetype characters = 0;
+    const auto read = [&](QStringView line) {
+        facts.push_back(registry::factsOf(line));
+        characters += line.size();
+    };
+    qsizetype start = 0;
+    for (qsizetype stop = crlfText.indexOf(u'\n'); stop >= 0;
+         stop = crlfText.indexOf(u'\n', start)) {
+        const qsizetype end = stop > start && crlfText[stop - 1] == u'\r' ? stop - 1 : stop;
+        read(crlfText.sliced(start, end - start));
+        start = stop + 1;
+    }
+    read(crlfText.sliced(start));
+    // A text the document does not hold line for line (one it broke into lines
+    // at some other character, or another text altogether) is read from the
+    // document after all. Each block counts one character for its break.
+    const auto lines = static_cast<qsizetype>(facts.size());
+    if (lines != document_.blockCount() || characters + lines != document_.characterCount()) {
+        readEverythingLater();
+        return;
+    }
+    lines_.assign(facts);
+    stale_ = false;
+}
+
+RecordBoxIndex::Step::Step(RecordBoxIndex& index)
+    : index_(index) {
+    ++index_.openSteps_;
+}
+
+RecordBoxIndex::Step::~Step() {
+    --index_.openSteps_;
+    if (index_.lines_.size() != index_.document_.blockCount()) {
+        index_.stale_ = true;
+        try {
+            index_.readEverythingLater();
+        } catch (...) {
+            // Read when next asked for.
+        }
+    }
+}
+
+void RecordBoxIndex::edited(int first, int blocksBefore) noexcept {
+    if (stale_) {
+        return;
+    }
+    try {
+        readEdit(first, blocksBefore);
+    } catch (...) {
+        stale_ = true;
+    }
+}
+
+void RecordBoxIndex::replaced(int line, QStringView text) noexcept {
+    if (stale_) {
+        return;
+    }
+    try {
+        const registry::LineFacts facts = registry::factsOf(text);
+        lines_.replace(line, 1, {&facts, 1});
+    } catch (...) {
+        stale_ = true;
+    }
+}
+
+void RecordBoxIndex::readEdit(int first, int blocksBefore) {
+    // The edit changed its own block and, when it added blocks, those after it.
+    const int blocks = document_.blockCount();
+    const int added = blocks - blocksBefore;
+    const int count = std::min(std::max(added, 0) + 1, blocks - first);
+    readBlocks(document_.findBlockByNumber(first), first, count, count - added);
+}

@@ -1,0 +1,64 @@
+#include "RecordLines.hpp"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+RecordLines::RecordLines(QPlainTextEdit& box, RecordBoxIndex& index)
+    : document_(*box.document())
+    , index_(index)
+    , step_(index)
+    , lines_(box) {}
+
+qsizetype RecordLines::count() const {
+    return lines_.count();
+}
+
+QString RecordLines::line(qsizetype index) const {
+    return lines_.line(index);
+}
+
+template <typename Edit> void RecordLines::edit(qsizetype first, Edit&& change) {
+    const int blocksBefore = document_.blockCount();
+    change();
+    index_.edited(static_cast<int>(first), blocksBefore);
+}
+
+void RecordLines::replace(qsizetype index, const QString& text) {
+    const int blocksBefore = document_.blockCount();
+    lines_.replace(index, text);
+    // With no line break in the text, the line now holds the text as given.
+    if (document_.blockCount() == blocksBefore) {
+        index_.replaced(static_cast<int>(index), text);
+    } else {
+        index_.edited(static_cast<int>(index), blocksBefore);
+    }
+}
+
+void RecordLines::append(const QString& text) {
+    // The new line goes after the last block, or into it when it is the empty
+    // block after a final break.
+    edit(document_.blockCount() - 1, [&] { lines_.append(text); });
+}
+
+void RecordLines::remove(qsizetype index) {
+    edit(index, [&] { lines_.remove(index); });
+}
+
+void RecordLines::clear() {
+    edit(0, [&] { lines_.clear(); });
+}
+
+qsizetype RecordLines::findLast(const std::function<bool(QStringView)>& matches) const {
+    return lines_.findLast(matches);
+}
+
+qsizetype RecordLines::findLastStartingWith(QStringView prefix) const {
+    if (const auto found = index_.lastStartingWith(prefix)) {
+        return *found;
+    }
+    return lines_.findLastStartingWith(prefix);
+}
+
+void RecordLines::forEachLine(const std::function<void(QStringView)>& visit) const {
+    lines_.forEachLine(visit);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BoxLines.hpp"
+#include "RecordBoxIndex.hpp"
+
+// The record box's lines for one step of the program, as BoxLines gives them,
+// telling the box's line index about each edit as it is made, and finding
+// records through it. Line i is block i
+// of the document, and the end of the text is its last block.
+class RecordLines final : public registry::LineList {
+public:
+    RecordLines(QPlainTextEdit& box, RecordBoxIndex& index);
+
+    [[nodiscard]] qsizetype count() const override;
+    [[nodiscard]] QString line(qsizetype index) const override;
+    void replace(qsizetype index, const QString& text) override;
+    void append(const QString& text) override;
+    void remove(qsizetype index) override;
+    void clear() override;
+
+    [[nodiscard]] qsizetype
+    findLast(const std::function<bool(QStringView)>& matches) const override;
+    // Through the index's header keys, for a record header.
+    [[nodiscard]] qsizetype findLastStartingWith(QStringView prefix) const override;
+    void forEachLine(const std::function<void(QStringView)>& visit) const override;
+
+private:
+    // Runs an edit of the lines that starts in block `first`, and reports it.
+    template <typename Edit> void edit(qsizetype first, Edit&& change);
+
+    QTextDocument& document_;
+    RecordBoxIndex& index_;
+    // Declared before the lines, so the step ends only once the lines' edit
+    // block has closed and the document has made its own report of the step.
+    RecordBoxIndex::Step step_;
+    BoxLines lines_;
+};

@@ -1,0 +1,280 @@
+#include "LineIndex.hpp"
+
+#include <QHash>
+#include <QStringMatcher>
+#include <algorithm>
+#include <stdexcept>
+
+namespace registry {
+
+namespace {
+
+// Runs hold about this many lines; one is split past twice as many, and joined
+// with a neighbour below a quarter.
+constexpr qsizetype runLength = 1024;
+constexpr qsizetype longestRun = 2 * runLength;
+constexpr qsizetype shortestRun = runLength / 4;
+
+constexpr QStringView headerStart = u"Preschool-";
+
+auto stepOf(qsizetype index) {
+    return static_cast<std::ptrdiff_t>(index);
+}
+
+} // namespace
+
+ToySet toysIn(QStringView line) {
+    // Each toy is looked for with one matcher, which skips ahead by up to the
+    // name's length where a plain search steps one character at a time.
+    static const std::array<QStringMatcher, catalogueSize> matchers = [] {
+        std::array<QStringMatcher, catalogueSize> made;
+        for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
+            made[toy - 1].setPattern(ToyNames[toy].toString());
+        }
+        return made;
+    }();
+    ToySet found = 0;
+    for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
+        if (matchers[toy - 1].indexIn(line) >= 0) {
+            found |= toyBit(toy);
+        }
+    }
+    return found;
+}
+
+HeaderKey headerKeyOf(QStringView text) {
+    if (!text.startsWith(headerStart)) {
+        return 0;
+    }
+    const qsizetype colon = text.indexOf(u':', headerStart.size());
+    if (colon < 0) {
+        return 0;
+    }
+    const QStringView number = text.sliced(headerStart.size(), colon - headerStart.size());
+    // The lowest bit set keeps every header's key apart from 0.
+    return static_cast<HeaderKey>(qHash(number)) | 1U;
+}
+
+LineFacts factsOf(QStringView line) {
+    return {toysIn(line), headerKeyOf(line)};
+}
+
+LineIndex::LineIndex() {
+    const LineFacts emptyLine;
+    assign({&emptyLine, 1});
+}
+
+std::pair<std::size_t, qsizetype> LineIndex::locate(qsizetype line) const {
+    // The last run that starts at or before the line; at size(), the last run.
+    const auto after = std::upper_bound(starts_.begin() + 1, starts_.end(), line);
+    const auto run = static_cast<std::size_t>(after - starts_.begin() - 1);
+    return {run, line - starts_[run]};
+}
+
+void LineIndex::recountStarts() {
+    starts_.resize(runs_.size());
+    qsizetype start = 0;
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+        starts_[run] = start;
+        start += static_cast<qsizetype>(runs_[run].toys.size());
+    }
+}
+
+LineFacts LineIndex::at(qsizetype line) const {
+    if (line < 0 || line >= size_) {
+        throw std::out_of_range("no such line in the line index");
+    }
+    const auto [run, offset] = locate(line);
+    const auto index = static_cast<std::size_t>(offset);
+    return {runs_[run].toys[index], runs_[run].headers[index]};
+}
+
+void LineIndex::count(Run& run, qsizetype from, qsizetype to, qsizetype sign) {
+    for (qsizetype line = from; line < to; ++line) {
+        const ToySet toys = run.toys[static_cast<std::size_t>(line)];
+        for (std::size_t toy = 1; toys != 0 && toy <= catalogueSize; ++toy) {
+            if ((toys & toyBit(toy)) != 0) {
+                run.linesWith[toy - 1] += sign;
+                linesWith_[toy - 1] += sign;
+            }
+        }
+    }
+}
+
+void LineIndex::insert(Run& run, qsizetype at, std::span<const LineFacts> lines) {
+    const auto added = static_cast<qsizetype>(lines.size());
+    run.toys.insert(run.toys.begin() + at, lines.size(), 0);
+    run.headers.insert(run.headers.begin() + at, lines.size(), 0);
+    for (qsizetype line = 0; line < added; ++line) {
+        const LineFacts& facts = lines[static_cast<std::size_t>(line)];
+        run.toys[static_cast<std::size_t>(at + line)] = facts.toys;
+        run.headers[static_cast<std::size_t>(at + line)] = facts.header;
+    }
+    count(run, at, at + added, +1);
+}
+
+void LineIndex::erase(Run& run, qsizetype from, qsizetype to) {
+    count(run, from, to, -1);
+    run.toys.erase(run.toys.begin() + from, run.toys.begin() + to);
+    run.headers.erase(run.headers.begin() + from, run.headers.begin() + to);
+}
+
+void LineIndex::replace(qsizetype first, qsizetype removed, std::span<const LineFacts> added) {
+    if (first < 0 || removed < 0 || first > size_ || removed > size_ - first) {
+        throw std::out_of_range("no such lines in the line index");
+    }
+    if (removed == size_) {
+        assign(added);
+        return;
+    }
+    const auto [run, offset] = locate(first);
+    const auto addedCount = static_cast<qsizetype>(added.size());
+
+    // A line changed in place, as typing changes it: no entry moves.
+    if (removed == 1 && addedCount == 1) {
+        Run& current = runs_[run];
+        count(current, offset, offset + 1, -1);
+        current.toys[static_cast<std::size_t>(offset)] = added.front().toys;
+        current.headers[static_cast<std::size_t>(offset)] = added.front().header;
+        count(current, offset, offset + 1, +1);
+        return;
+    }
+
+    std::size_t last = run;
+    qsizetype left = removed;
+    for (qsizetype from = offset; left > 0; from = 0) {
+        Run& current = runs_[last];
+        const qsizetype take = std::min(left, qsizetype(current.toys.size()) - from);
+        erase(current, from, from + take);
+        left -= take;
+        if (left > 0) {
+            ++last;
+        }
+    }
+    insert(runs_[run], offset, added);
+    size_ += addedCount - removed;
+
+    // The runs emptied past the first go, and the first is brought back to size.
+    const auto touchedEnd = runs_.begin() + stepOf(qsizetype(last)) + 1;
+    runs_.erase(std::remove_if(runs_.begin() + stepOf(qsizetype(run)) + 1, touchedEnd,
+                               [](const Run& gone) { return gone.toys.empty(); }),
+                touchedEnd);
+    rebalance(run);
+    recountStarts();
+}
+
+void LineIndex::rebalance(std::size_t around) {
+    const auto length = static_cast<qsizetype>(runs_[around].toys.size());
+    if (length > longestRun) {
+        // Cut into runs of runLength, the last taking what is left.
+        std::vector<Run> pieces;
+        const Run& whole = runs_[around];
+        for (qsizetype start = 0; start < length; start += runLength) {
+            const qsizetype end = std::min(start + runLength, length);
+            Run& piece = pieces.emplace_back();
+            piece.toys.assign(whole.toys.begin() + start, whole.toys.begin() + end);
+            piece.headers.assign(whole.headers.begin() + start, whole.headers.begin() + end);
+            for (const ToySet toys : piece.toys) {
+                for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
+                    piece.linesWith[toy - 1] += (toys & toyBit(toy)) != 0 ? 1 : 0;
+                }
+            }
+        }
+        const auto place = runs_.begin() + stepOf(qsizetype(around));
+        *place = std::move(pieces.front());
+        runs_.insert(place + 1, std::make_move_iterator(pieces.begin() + 1),
+                     std::make_move_iterator(pieces.end()));
+        return;
+    }
+    if (length >= shortestRun || runs_.size() == 1) {
+        return;
+    }
+    // Too short: joined to its shorter neighbour, then split if that overgrows.
+    std::size_t neighbour = around == 0 ? 1 : around - 1;
+    if (around > 0 && around + 1 < runs_.size() &&
+        runs_[around + 1].toys.size() < runs_[around - 1].toys.size()) {
+        neighbour = around + 1;
+    }
+    const std::size_t left = std::min(around, neighbour);
+    Run& front = runs_[left];
+    const Run& back = runs_[left + 1];
+    front.toys.insert(front.toys.end(), back.toys.begin(), back.toys.end());
+    front.headers.insert(front.headers.end(), back.headers.begin(), back.headers.end());
+    for (std::size_t toy = 0; toy < catalogueSize; ++toy) {
+        front.linesWith[toy] += back.linesWith[toy];
+    }
+    runs_.erase(runs_.begin() + stepOf(qsizetype(left)) + 1);
+    if (qsizetype(runs_[left].toys.size()) > longestRun) {
+        rebalance(left);
+    }
+}
+
+void LineIndex::assign(std::span<const LineFacts> lines) {
+    runs_.clear();
+    linesWith_ = {};
+    const auto total = static_cast<qsizetype>(lines.size());
+    for (qsizetype start = 0; start < total || runs_.empty(); start += runLength) {
+        const auto piece =
+            lines.subspan(static_cast<std::size_t>(start),
+                          static_cast<std::size_t>(std::min(runLength, total - start)));
+        insert(runs_.emplace_back(), 0, piece);
+    }
+    size_ = total;
+    recountStarts();
+}
+
+ToyPresence LineIndex::presence(qsizetype lines) const {
+    ToyPresence presence;
+    presence.lines = lines;
+    presence.firstLineWith.fill(-1);
+    ToySet unseen = 0;
+    for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
+        presence.linesWith[toy] = linesWith_[toy - 1];
+        if (linesWith_[toy - 1] > 0) {
+            unseen |= toyBit(toy);
+        }
+    }
+    // Past whole runs that hold none of the toys not yet met.
+    qsizetype start = 0;
+    for (std::size_t run = 0; run < runs_.size() && unseen != 0; ++run) {
+        const Run& current = runs_[run];
+        ToySet here = 0;
+        for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
+            if (current.linesWith[toy - 1] > 0) {
+                here |= toyBit(toy);
+            }
+        }
+        for (std::size_t line = 0; (here & unseen) != 0 && line < current.toys.size(); ++line) {
+            const ToySet met = current.toys[line] & unseen;
+            for (std::size_t toy = 1; met != 0 && toy <= catalogueSize; ++toy) {
+                if ((met & toyBit(toy)) != 0) {
+                    presence.firstLineWith[toy] = start + qsizetype(line);
+                }
+            }
+            unseen &= static_cast<ToySet>(~met);
+        }
+        start += static_cast<qsizetype>(current.toys.size());
+    }
+    return presence;
+}
+
+qsizetype LineIndex::lastWithHeader(HeaderKey key, qsizetype before) const {
+    before = std::clamp<qsizetype>(before, 0, size_);
+    qsizetype start = size_;
+    for (std::size_t run = runs_.size(); run-- > 0;) {
+        const std::vector<HeaderKey>& headers = runs_[run].headers;
+        start -= static_cast<qsizetype>(headers.size());
+        if (start >= before) {
+            continue;
+        }
+        const qsizetype end = std::min(before - start, qsizetype(headers.size()));
+        const auto found = std::find(std::make_reverse_iterator(headers.begin() + stepOf(end)),
+                                     headers.rend(), key);
+        if (found != headers.rend()) {
+            return start + (found.base() - headers.begin()) - 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace registry
