@@ -1,5 +1,6 @@
 #include "Unit1.hpp"
 
+#include "Accessibility.hpp"
 #include "BoxLines.hpp"
 #include "BoxText.hpp"
 #include "BusyCursor.hpp"
@@ -15,7 +16,6 @@
 #include "registry/RecordFile.hpp"
 #include "registry/ToyQueries.hpp"
 
-#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,16 +56,6 @@ void deliverFirstResize(QPlainTextEdit& box) {
     }
 }
 
-// Screen readers announce the window as a window by its name; a plain QWidget
-// would be read as a nameless pane of the application.
-QAccessibleInterface* windowAccessibility(const QString& className, QObject* object) {
-    if (className == QLatin1String("TForm1") && object->isWidgetType()) {
-        // Qt's accessibility cache owns the interface and deletes it with the window.
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    return nullptr;
-}
-
 void setUpTextBox(QPlainTextEdit& box) {
     box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -79,11 +69,7 @@ void setUpTextBox(QPlainTextEdit& box) {
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs) {
-    static const bool windowAccessibilityInstalled = [] {
-        QAccessible::installFactory(windowAccessibility);
-        return true;
-    }();
-    Q_UNUSED(windowAccessibilityInstalled);
+    installAccessibility();
     scale_ = logicalDpiY() / designDpi;
     pixelStep_ = wholeDevicePixelStep(devicePixelRatioF());
     buildControls();
