@@ -113,7 +113,7 @@ int AccessibleLineEdit::characterCount() const {
 
 QRect AccessibleLineEdit::characterRect(int offset) const {
     const QString shown = shownText();
-    if (offset < 0 || offset >= shown.size()) {
+    if (!widget()->isVisible() || offset < 0 || offset >= shown.size()) {
         return {};
     }
     // Laid out as the field lays out its text, then placed by where the field
@@ -128,7 +128,7 @@ QRect AccessibleLineEdit::characterRect(int offset) const {
     const qreal left = caretX + line.cursorToX(offset) - line.cursorToX(cursorPosition());
     const qreal right = caretX + line.cursorToX(next) - line.cursorToX(cursorPosition());
     QRect rect(QPoint(qRound(std::min(left, right)), caret.top()),
-               QSize(qRound(std::abs(right - left)), caret.height()));
+               QSize(std::max(qRound(std::abs(right - left)), 1), caret.height()));
     rect.moveTopLeft(field().mapToGlobal(rect.topLeft()));
     return rect;
 }

@@ -159,7 +159,7 @@ int AccessibleTextBox::characterCount() const {
 }
 
 QRect AccessibleTextBox::characterRect(int offset) const {
-    if (offset < 0 || offset >= characterCount()) {
+    if (!widget()->isVisible() || offset < 0 || offset >= characterCount()) {
         return {};
     }
     // Where the box shows its caret before the character, as wide as the
@@ -177,7 +177,8 @@ QRect AccessibleTextBox::characterRect(int offset) const {
             width = std::abs(line.cursorToX(next) - line.cursorToX(inBlock));
         }
     }
-    QRect rect(caret.topLeft(), QSize(qRound(width), caret.height()));
+    // A line break has no width of its own; it is shown one pixel wide.
+    QRect rect(caret.topLeft(), QSize(std::max(qRound(width), 1), caret.height()));
     rect.moveTopLeft(box().viewport()->mapToGlobal(rect.topLeft()));
     return rect;
 }
