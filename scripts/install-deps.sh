@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils appstream
   clang clang-tidy clang-format libclang-rt-14-dev llvm
   xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
+  orca speech-dispatcher speech-dispatcher-audio-plugins
   "$@"
 )
 # The program alone needs the compiler, CMake and Qt; file(1) is for the Debian

@@ -3,11 +3,20 @@
 #include "AccessibleLineEdit.hpp"
 #include "AccessibleTextBox.hpp"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace {
+
+// A widget that a screen reader is not shown as part of any other.
+class DetachedWidget final : public QAccessibleWidget {
+public:
+    explicit DetachedWidget(QWidget* widget)
+        : QAccessibleWidget(widget) {}
+    [[nodiscard]] QAccessibleInterface* parent() const override { return nullptr; }
+};
 
 // Qt asks installed factories before its own, for each class of an object from
 // the most derived up; Qt's accessibility cache owns what they return and
@@ -22,12 +31,23 @@ QAccessibleInterface* windowAccessibility(const QString& className, QObject* obj
     if (className == QLatin1String("TForm1")) {
         return new QAccessibleWidget(widget, QAccessible::Window);
     }
+    if (className == QLatin1String("ScreenReaderNotice")) {
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    }
     // The entry field and the two text boxes answer every text query.
     if (className == QLatin1String("EntryField")) {
         return new AccessibleLineEdit(static_cast<QLineEdit*>(widget));
     }
     if (className == QLatin1String("TextBox")) {
         return new AccessibleTextBox(static_cast<QPlainTextEdit*>(widget));
+    }
+    // An item view's scroll bars sit in containers that its interface does not
+    // list as children (and warns about, "Fix my children", when asked for
+    // their place): they are left out of the tree.
+    if (className == QLatin1String("QWidget") &&
+        widget->objectName().startsWith(QLatin1String("qt_scrollarea_")) &&
+        qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr) {
+        return new DetachedWidget(widget);
     }
     return nullptr;
 }

@@ -5,10 +5,12 @@
 #include "BoxText.hpp"
 #include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
+#include "ChoiceListFocusCue.hpp"
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
 #include "RecordBoxFill.hpp"
 #include "ScreenFit.hpp"
+#include "ScreenReaderNotice.hpp"
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
 #include "registry/FixedLists.hpp"
@@ -121,12 +123,14 @@ void TForm1::buildControls() {
     place(Edit1, "Edit1", {16, 48, 233, 24});
     ListBox1 = new ChoiceListBox(this);
     place(ListBox1, "ListBox1", {16, 48, 233, 25});
+    new ChoiceListFocusCue(*ListBox1, *Label1);
     Memo1 = new TextBox(this);
     place(Memo1, "Memo1", {16, 88, 233, 225});
     Memo2 = new TextBox(this);
     place(Memo2, "Memo2", {16, 88, 233, 225});
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
+    answerNotice_ = new ScreenReaderNotice(this);
 
     // Names a screen reader speaks, after what each control holds. The prompt
     // has none of its own, so that it is read, and its changes told, as its text.
@@ -204,18 +208,25 @@ void TForm1::showOnly(std::initializer_list<QWidget*> shown,
             return control == widget || control->isAncestorOf(widget);
         });
     };
+    // The first shown control in tab order takes the focus when the focused
+    // one goes, and is the one the prompt labels: a screen reader reads the
+    // prompt with it.
+    QWidget* first = nullptr;
+    for (QWidget* control : controlsInTabOrder()) {
+        if (control->isVisibleTo(this) && !beingHidden(control) && control->isEnabled() &&
+            (control->focusPolicy() & Qt::TabFocus) != 0) {
+            first = control;
+            break;
+        }
+    }
+    Label1->setBuddy(first);
     // A hidden control must not keep the focus: keys typed would go on changing
     // it unseen. Qt's own hand-over stops at a text box, so the focus moves here,
-    // before the control goes, to the first shown control in tab order.
+    // before the control goes.
     const QWidget* const focused = focusWidget();
-    if (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused)) {
-        for (QWidget* control : controlsInTabOrder()) {
-            if (control->isVisibleTo(this) && !beingHidden(control) && control->isEnabled() &&
-                (control->focusPolicy() & Qt::TabFocus) != 0) {
-                control->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
+    if (first != nullptr &&
+        (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused))) {
+        first->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* control : hidden) {
         control->hide();
@@ -310,6 +321,10 @@ void TForm1::ListBox1Click() {
 }
 
 void TForm1::returnToMenu() {
+    // Emptied while hidden, not as it is shown again: a screen reader told of
+    // the field's text changing just before it takes the focus would take the
+    // focus there silently.
+    Edit1->clear();
     showOnly({Button1, Button2, Button3}, {ListBox1, Memo1, Memo2});
 }
 
@@ -334,6 +349,7 @@ void TForm1::queryChosen() {
         BoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);
+        answerNotice_->say(reply->answer);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ChoiceListBox;
+class ScreenReaderNotice;
 class Dialogs;
 class QLabel;
 class QPlainTextEdit;
@@ -39,6 +40,8 @@ private:
     ChoiceListBox* ListBox1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
+    // Tells a screen reader each answer as a question appends it.
+    ScreenReaderNotice* answerNotice_ = nullptr;
 
     // The handlers, each raised by its control's event through one error guard.
     void FormCreate();
