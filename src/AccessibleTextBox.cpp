@@ -1,6 +1,5 @@
 #include "AccessibleTextBox.hpp"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,11 +23,9 @@ Paragraph DocumentParagraphs::paragraphAt(int offset, bool withLines) const {
     if (!withLines) {
         return paragraph;
     }
-    // A block is laid out when it is first shown; asking for its place lays
-    // out this one alone.
-    if (QAbstractTextDocumentLayout* const layout = document_.documentLayout()) {
-        layout->blockBoundingRect(block);
-    }
+    // The lines of the block as it is laid out (the box lays out each block
+    // as it changes). A block not laid out is taken as one line: a query
+    // never lays a block out, which for one long line can take minutes.
     const int length = int(paragraph.text.size());
     int start = 0;
     if (const QTextLayout* const layout = block.layout()) {
@@ -163,19 +160,22 @@ QRect AccessibleTextBox::characterRect(int offset) const {
         return {};
     }
     // Where the box shows its caret before the character, as wide as the
-    // character is on its line.
+    // character is on its line; a block never shown has no place (and asking
+    // for one would lay it out, which can take minutes for one long line).
     QTextCursor cursor(&document());
     cursor.setPosition(offset);
-    const QRect caret = box().cursorRect(cursor);
     const QTextBlock block = cursor.block();
+    const QTextLayout* const layout = block.layout();
+    if (layout == nullptr || layout->lineCount() == 0) {
+        return {};
+    }
+    const QRect caret = box().cursorRect(cursor);
+    const int inBlock = offset - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
     qreal width = 0;
-    if (const QTextLayout* const layout = block.layout()) {
-        const int inBlock = offset - block.position();
-        const QTextLine line = layout->lineForTextPosition(inBlock);
-        if (line.isValid()) {
-            const int next = layout->nextCursorPosition(inBlock);
-            width = std::abs(line.cursorToX(next) - line.cursorToX(inBlock));
-        }
+    if (line.isValid()) {
+        const int next = layout->nextCursorPosition(inBlock);
+        width = std::abs(line.cursorToX(next) - line.cursorToX(inBlock));
     }
     // A line break has no width of its own; it is shown one pixel wide.
     QRect rect(caret.topLeft(), QSize(std::max(qRound(width), 1), caret.height()));

@@ -363,12 +363,20 @@ private Q_SLOTS:
     void boxLinesAreTheShownLines() {
         QFETCH(QString, control);
         WindowDriver driver;
-        driver.click(driver.Button3());
+        if (control == QLatin1String("Memo1")) {
+            driver.click(driver.Button1()); // toy selection shows the register
+            driver.type(QStringLiteral("1"));
+            driver.enter();
+        } else {
+            driver.click(driver.Button3());
+        }
         QueryTimeLimit limit(perQuery);
         const QString text = QStringLiteral(
             "Full toys list in all preschool \n kubiky konstructor kukly mashinky lego piramidy "
             "velosiped kubiky konstructor kukly mashinky \n\nlast");
         auto& box = static_cast<QPlainTextEdit&>(holding(driver, control, text));
+        QVERIFY(box.isVisible());
+        settle(); // shown: laid out as painted
         const TextQueries queries(box, limit);
         QTextDocument& document = *box.document();
         int wrappedLines = 0;
