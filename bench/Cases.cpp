@@ -14,6 +14,7 @@
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
 
+#include <QAccessible>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -574,6 +575,39 @@ void typingFloor(benchmark::State& state) {
     typeKeys(state, *box);
 }
 
+// What a screen reader asks of the record box as the user reads it: the
+// character, word, line and paragraph at the middle of the register, the
+// lines before and after it and the next paragraph (record line), through the
+// window's own accessible text interface.
+void screenReaderReading(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    WindowDriver session;
+    session.setRecords(registerText(lines, heldSeed));
+    settle();
+    QAccessibleTextInterface* const text =
+        QAccessible::queryAccessibleInterface(session.Memo1())->textInterface();
+    const int middle = text->characterCount() / 2;
+    int start = 0;
+    int end = 0;
+    QString read;
+    for (auto _ : state) {
+        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                    QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+            read = text->textAtOffset(middle, boundary, &start, &end);
+            benchmark::DoNotOptimize(read);
+        }
+        read = text->textBeforeOffset(middle, QAccessible::LineBoundary, &start, &end);
+        benchmark::DoNotOptimize(read);
+        read = text->textAfterOffset(middle, QAccessible::LineBoundary, &start, &end);
+        benchmark::DoNotOptimize(read);
+        read = text->textAfterOffset(middle, QAccessible::ParagraphBoundary, &start, &end);
+        benchmark::DoNotOptimize(read);
+    }
+    if (!read.startsWith(QLatin1String("Preschool-")) || !read.endsWith(QLatin1Char('\n'))) {
+        state.SkipWithError("the paragraph after the middle was not a record line");
+    }
+}
+
 void windowCreate(benchmark::State& state) {
     RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
@@ -631,6 +665,7 @@ const bool registered = [] {
         {"toy_pick", toyPick},
         {"typing", typing},
         {"typing_floor", typingFloor},
+        {"screen_reader_reading", screenReaderReading},
     };
     for (const qsizetype lines : {1'000, 100'000, 1'000'000}) {
         for (const auto& [name, run] : sized) {

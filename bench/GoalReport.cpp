@@ -76,6 +76,7 @@ std::vector<Goal> goals() {
     }
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
+    all.push_back({"screen_reader_reading/1000000", {"screen_reader_reading/1000"}, 4.0});
     std::vector<std::string> grown{"load", "save"};
     grown.insert(grown.end(), questions.begin(), questions.end());
     for (const std::string& name : grown) {

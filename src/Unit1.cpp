@@ -1,15 +1,18 @@
 #include "Unit1.hpp"
 
+#include "Accessibility.hpp"
 #include "BoxLines.hpp"
 #include "BoxText.hpp"
 #include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
+#include "ChoiceListFocusCue.hpp"
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
 #include "RecordBoxFill.hpp"
 #include "RecordBoxIndex.hpp"
 #include "RecordLines.hpp"
 #include "ScreenFit.hpp"
+#include "ScreenReaderNotice.hpp"
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
 #include "registry/FixedLists.hpp"
@@ -17,7 +20,6 @@
 #include "registry/RecordFile.hpp"
 #include "registry/ToyQueries.hpp"
 
-#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -58,16 +60,6 @@ void deliverFirstResize(QPlainTextEdit& box) {
     }
 }
 
-// Screen readers announce the window as a window by its name; a plain QWidget
-// would be read as a nameless pane of the application.
-QAccessibleInterface* windowAccessibility(const QString& className, QObject* object) {
-    if (className == QLatin1String("TForm1") && object->isWidgetType()) {
-        // Qt's accessibility cache owns the interface and deletes it with the window.
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    return nullptr;
-}
-
 void setUpTextBox(QPlainTextEdit& box) {
     box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -81,11 +73,7 @@ void setUpTextBox(QPlainTextEdit& box) {
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs) {
-    static const bool windowAccessibilityInstalled = [] {
-        QAccessible::installFactory(windowAccessibility);
-        return true;
-    }();
-    Q_UNUSED(windowAccessibilityInstalled);
+    installAccessibility();
     scale_ = logicalDpiY() / designDpi;
     pixelStep_ = wholeDevicePixelStep(devicePixelRatioF());
     buildControls();
@@ -137,6 +125,7 @@ void TForm1::buildControls() {
     place(Edit1, "Edit1", {16, 48, 233, 24});
     ListBox1 = new ChoiceListBox(this);
     place(ListBox1, "ListBox1", {16, 48, 233, 25});
+    new ChoiceListFocusCue(*ListBox1, *Label1);
     Memo1 = new TextBox(this);
     place(Memo1, "Memo1", {16, 88, 233, 225});
     Memo2 = new TextBox(this);
@@ -144,6 +133,7 @@ void TForm1::buildControls() {
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
     recordIndex_ = new RecordBoxIndex(*Memo1->document());
+    answerNotice_ = new ScreenReaderNotice(this);
 
     // Names a screen reader speaks, after what each control holds. The prompt
     // has none of its own, so that it is read, and its changes told, as its text.
@@ -221,18 +211,25 @@ void TForm1::showOnly(std::initializer_list<QWidget*> shown,
             return control == widget || control->isAncestorOf(widget);
         });
     };
+    // The first shown control in tab order takes the focus when the focused
+    // one goes, and is the one the prompt labels: a screen reader reads the
+    // prompt with it.
+    QWidget* first = nullptr;
+    for (QWidget* control : controlsInTabOrder()) {
+        if (control->isVisibleTo(this) && !beingHidden(control) && control->isEnabled() &&
+            (control->focusPolicy() & Qt::TabFocus) != 0) {
+            first = control;
+            break;
+        }
+    }
+    Label1->setBuddy(first);
     // A hidden control must not keep the focus: keys typed would go on changing
     // it unseen. Qt's own hand-over stops at a text box, so the focus moves here,
-    // before the control goes, to the first shown control in tab order.
+    // before the control goes.
     const QWidget* const focused = focusWidget();
-    if (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused)) {
-        for (QWidget* control : controlsInTabOrder()) {
-            if (control->isVisibleTo(this) && !beingHidden(control) && control->isEnabled() &&
-                (control->focusPolicy() & Qt::TabFocus) != 0) {
-                control->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
+    if (first != nullptr &&
+        (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused))) {
+        first->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* control : hidden) {
         control->hide();
@@ -327,6 +324,10 @@ void TForm1::ListBox1Click() {
 }
 
 void TForm1::returnToMenu() {
+    // Emptied while hidden, not as it is shown again: a screen reader told of
+    // the field's text changing just before it takes the focus would take the
+    // focus there silently.
+    Edit1->clear();
     showOnly({Button1, Button2, Button3}, {ListBox1, Memo1, Memo2});
 }
 
@@ -351,6 +352,7 @@ void TForm1::queryChosen() {
         BoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);
+        answerNotice_->say(reply->answer);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ChoiceListBox;
+class ScreenReaderNotice;
 class Dialogs;
 class RecordBoxIndex;
 class QLabel;
@@ -42,6 +43,8 @@ private:
     QPlainTextEdit* Memo2 = nullptr;
     // Which toys each line of Memo1 holds, kept as its document changes.
     RecordBoxIndex* recordIndex_ = nullptr;
+    // Tells a screen reader each answer as a question appends it.
+    ScreenReaderNotice* answerNotice_ = nullptr;
 
     // The handlers, each raised by its control's event through one error guard.
     void FormCreate();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QObject>
+#include <QTimer>
+
+class QAbstractItemView;
+class QLabel;
+
+// Tells a screen reader, when the choice list gets the focus, which entry it
+// highlights and what the prompt asks. Qt 6.4 reports the list alone (Orca
+// then finds no entry in it) and gives the list no "labelled by" relation,
+// so the prompt goes with the highlighted entry, as its description, until
+// the highlight moves or the focus leaves.
+class ChoiceListFocusCue final : public QObject {
+    Q_OBJECT
+
+public:
+    // Lives as the list's child; the prompt must outlive it.
+    ChoiceListFocusCue(QAbstractItemView& list, const QLabel& prompt);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void reportHighlightedEntry();
+    void forgetPrompt();
+
+    QAbstractItemView& list_;
+    const QLabel& prompt_;
+    QPersistentModelIndex described_;
+    // Runs the report once the list has handled the focus.
+    QTimer afterFocus_;
+};

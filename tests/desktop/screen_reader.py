@@ -1,0 +1,150 @@
+"""Orca, the screen reader, in a desktop session, with what it speaks written
+to a file: speech-dispatcher runs with its generic output module, whose
+"synthesizer" is a shell command that appends each utterance to the file.
+Orca's own debug log (--debug-file) says why it spoke, for a failing test."""
+
+import os
+import signal
+import subprocess
+import time
+
+from desktop_session import Timeout, wait_until
+
+SPEECHD_CONF = """\
+AddModule "file" "sd_generic" "file.conf"
+DefaultModule file
+LanguageDefaultModule "en" "file"
+DefaultLanguage "en"
+AudioOutputMethod "libao"
+LogLevel 1
+LogDir "{log}"
+"""
+
+# Each utterance becomes one line of the file; the generic module stands in
+# for a synthesizer by running this command through the shell, with $DATA the
+# text (its quotes escaped by the module).
+FILE_MODULE_CONF = """\
+GenericExecuteSynth "printf '%s\\\\n' '$DATA' >> {spoken}"
+GenericCmdDependency "printf"
+AddVoice "en" "MALE1" "file"
+DefaultVoice "file"
+GenericLanguage "en" "en" "utf-8"
+GenericStripPunctChars ""
+GenericRecodeFallback "?"
+"""
+
+# Orca's own settings: speech on, every key that is typed echoed as users hear
+# it by default, no welcome tour.
+ORCA_SETTINGS = """\
+{
+    "general": {
+        "speechServerFactory": "orca.speechdispatcherfactory",
+        "speechServerInfo": ["Default Synthesizer", "default"],
+        "enableSpeech": true,
+        "enableBraille": false,
+        "enableBrailleMonitor": false,
+        "enableMouseReview": false,
+        "firstStart": false,
+        "orcaModifierKeys": ["Insert", "KP_Insert"]
+    },
+    "keybindings": {},
+    "pronunciations": {},
+    "profiles": {
+        "default": {
+            "profile": ["Default", "default"]
+        }
+    }
+}
+"""
+
+
+class ScreenReader:
+    """speech-dispatcher and Orca, started in the session's environment;
+    stop() ends both and everything they started."""
+
+    def __init__(self, session):
+        self.session = session
+        self.folder = os.path.join(session.folder, f"screen-reader-{time.monotonic_ns()}")
+        self.spoken_file = os.path.join(self.folder, "spoken.txt")
+        self.debug_file = os.path.join(self.folder, "orca-debug.txt")
+        self.groups = []
+
+    def start(self):
+        speechd = os.path.join(self.folder, "speechd")
+        os.makedirs(os.path.join(speechd, "modules"))
+        os.makedirs(os.path.join(self.folder, "orca"))
+        os.makedirs(os.path.join(self.folder, "logs"))
+        open(self.spoken_file, "w").close()
+        with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
+            conf.write(SPEECHD_CONF.format(log=os.path.join(self.folder, "logs")))
+        with open(os.path.join(speechd, "modules", "file.conf"), "w") as conf:
+            conf.write(FILE_MODULE_CONF.format(spoken=self.spoken_file))
+        with open(os.path.join(self.folder, "orca", "user-settings.conf"), "w") as conf:
+            conf.write(ORCA_SETTINGS)
+        # The module opens an audio device it never plays on: libao's null driver,
+        # chosen in the ~/.libao of speech-dispatcher's own home folder.
+        with open(os.path.join(speechd, ".libao"), "w") as conf:
+            conf.write("default_driver=null\n")
+        socket = os.path.join(self.folder, "speechd.sock")
+        self.env = dict(self.session.env, SPEECHD_ADDRESS=f"unix_socket:{socket}")
+        self._spawn(["speech-dispatcher", "--run-single", "--config-dir", speechd,
+                     "--communication-method", "unix_socket", "--socket-path", socket,
+                     "--timeout", "0", "--pid-file", os.path.join(self.folder, "speechd.pid")],
+                    env=dict(self.env, HOME=speechd))
+        wait_until(lambda: os.path.exists(socket), what="speech-dispatcher's socket")
+        self._spawn(["orca", "--replace", "--user-prefs", os.path.join(self.folder, "orca"),
+                     "--debug-file", self.debug_file])
+        wait_until(lambda: self.spoken(), timeout=30, what="Orca's first words")
+        return self
+
+    def _spawn(self, command, env=None):
+        process = subprocess.Popen(command, start_new_session=True, env=env or self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.groups.append(process)
+        return process
+
+    def spoken(self):
+        """Every utterance so far, in order."""
+        with open(self.spoken_file, encoding="utf-8", errors="replace") as spoken:
+            return [line.rstrip("\n") for line in spoken if line.strip()]
+
+    def debug_log(self):
+        try:
+            with open(self.debug_file, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        for signal_number in (signal.SIGTERM, signal.SIGKILL):
+            for process in reversed(self.groups):
+                try:
+                    os.killpg(process.pid, signal_number)
+                except ProcessLookupError:
+                    pass
+            for process in self.groups:
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+            try:
+                wait_until(lambda: not self.leftover_processes(), timeout=5,
+                           what="the screen reader's processes to end")
+                return
+            except Timeout:
+                continue
+
+    def leftover_processes(self):
+        groups = {process.pid for process in self.groups}
+        alive = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) in groups and fields[0] != "Z":
+                alive.append(int(entry))
+        return alive
