@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QStyleHints>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWindow>
 
 using namespace Shown;
 
@@ -15,18 +17,20 @@ QWidget* focused() {
     return QApplication::focusWidget();
 }
 
-// A press or release at a point of the window, delivered to the widget that
-// lies there, stamped with the given time in milliseconds.
+// A press or release at a point of the window, as the windowing system
+// delivers it: to the window's QWindow, which hands it (and the focus) to the
+// widget that lies there, stamped with the given time in milliseconds.
 void sendMouse(QWidget& window, QPoint point, QEvent::Type type, quint64 timestamp) {
-    QWidget* const widget = window.childAt(point);
-    QVERIFY(widget != nullptr);
-    const QPointF local = widget->mapFrom(&window, QPointF(point));
+    QWindow* const handle = window.windowHandle();
+    QVERIFY(handle != nullptr);
+    const QPointF local(point);
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, local, widget->mapToGlobal(local), Qt::LeftButton, held,
+    QMouseEvent event(type, local, local, handle->mapToGlobal(local), Qt::LeftButton, held,
                       Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     event.setTimestamp(timestamp);
-    QApplication::sendEvent(widget, &event);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(handle, &event);
 }
 
 void clickAt(QWidget& window, QPoint point, quint64 timestamp) {
@@ -213,7 +217,17 @@ private Q_SLOTS:
 
     // The second press of a double click lands on whatever the first click
     // brought up under the pointer; it must not act there.
+    // The focus stays where the first click's step put it.
+    void doubleClickDoesNotFallThrough_data() {
+        QTest::addColumn<QString>("buttonBelow");
+        QTest::addColumn<QStringList>("shownAfterAClickOfItsOwn");
+        QTest::newRow("Add") << QStringLiteral("Button1") << numberEntry;
+        QTest::newRow("Show") << QStringLiteral("Button3") << functionSelection;
+    }
+
     void doubleClickDoesNotFallThrough() {
+        QFETCH(QString, buttonBelow);
+        QFETCH(QStringList, shownAfterAClickOfItsOwn);
         WindowDriver driver;
         TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("5"), {Row::lego});
@@ -221,17 +235,19 @@ private Q_SLOTS:
         list.scrollToItem(list.item(Row::blank));
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         const quint64 start = 1'000'000;
-        // Where the blank entry shows, and Button1 ("Add") in the menu.
-        const QPoint point = driver.Button1()->geometry().center();
+        // Where the blank entry shows, and the button in the menu.
+        const QPoint point = form.findChild<QPushButton*>(buttonBelow)->geometry().center();
         QCOMPARE(form.childAt(point)->parentWidget(), &list);
         clickAt(form, point, start);
         QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(focused(), driver.Button1());
         clickAt(form, point, start + quint64(interval) / 2);
         QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(focused(), driver.Button1());
         QCOMPARE(driver.records(), QStringLiteral("Preschool-5: lego \r\n"));
         // A click of its own, after the interval, acts.
         clickAt(form, point, start + quint64(interval) * 3);
-        QCOMPARE(driver.shownControls(), numberEntry);
+        QCOMPARE(driver.shownControls(), shownAfterAClickOfItsOwn);
     }
 };
 
