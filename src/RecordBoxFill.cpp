@@ -138,6 +138,5 @@ void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
     progress.hide();
     QCoreApplication::processEvents();
     document.setUndoRedoEnabled(true);
-    box.setTextCursor(QTextCursor(&document));
     kept.drop();
 }
