@@ -152,6 +152,41 @@ private Q_SLOTS:
         QCOMPARE(driver.results(), QString());
     }
 
+    // What the user types stays an undo step of its own, before and after a
+    // step of the program; Ctrl+Y redoes as Ctrl+Shift+Z does.
+    void undoNeverJoinsTypingToAProgramStep() {
+        WindowDriver driver;
+        driver.click(driver.Button1());
+        driver.type(QStringLiteral("6"));
+        driver.enter();
+        QPlainTextEdit& box = *driver.Memo1();
+        box.setFocus(Qt::MouseFocusReason);
+        box.moveCursor(QTextCursor::Start);
+        box.moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClicks(&box, QStringLiteral(" x"));
+        driver.pick(Row::kubiky);
+        box.moveCursor(QTextCursor::Start);
+        box.moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClicks(&box, QStringLiteral(" y"));
+        const QStringList steps{QStringLiteral("\r\n"), QStringLiteral("Preschool-6:\r\n"),
+                                QStringLiteral("Preschool-6: x\r\n"),
+                                QStringLiteral("Preschool-6: x kubiky\r\n"),
+                                QStringLiteral("Preschool-6: x kubiky y\r\n")};
+        QCOMPARE(driver.records(), steps.last());
+        for (qsizetype step = steps.size() - 2; step >= 0; --step) {
+            QTest::keySequence(&box, QKeySequence::Undo);
+            QCOMPARE(driver.records(), steps[step]);
+        }
+        for (qsizetype step = 1; step < steps.size(); ++step) {
+            if (step % 2 == 0) {
+                QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            }
+            QCOMPARE(driver.records(), steps[step]);
+        }
+    }
+
     // Enter on a focused button clicks it; its release then reaches the entry
     // field the button brought up, which must not take it for Enter typed there.
     void enterOnAFocusedButtonClicksIt_data() {
