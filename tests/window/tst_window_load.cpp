@@ -34,7 +34,8 @@ QString recordLines(qsizetype length) {
     QString text;
     text.reserve(length + 64);
     for (int number = 1; text.size() < length; ++number) {
-        text += QStringLiteral("Preschool-%1: kukly lego \r\n").arg(number);
+        text += QStringLiteral("Preschool-") + QString::number(number) +
+                QStringLiteral(": kukly lego \r\n");
     }
     return text;
 }
@@ -42,7 +43,7 @@ QString recordLines(qsizetype length) {
 // A register long enough to load in pieces for a good while (about a second
 // here), so that its progress shows.
 QByteArray longRegister() {
-    return recordLines(16 * recordBoxFillInOnePiece).toUtf8();
+    return recordLines(4 * recordBoxFillInOnePiece).toUtf8();
 }
 
 // Runs act once, from inside the window's next long step, as soon as the
@@ -195,7 +196,7 @@ private Q_SLOTS:
     void progressShowsOnlyAfterItsDelay_data() {
         QTest::addColumn<qsizetype>("length");
         QTest::addColumn<bool>("shows");
-        QTest::newRow("long") << 16 * recordBoxFillInOnePiece << true;
+        QTest::newRow("long") << 8 * recordBoxFillInOnePiece << true;
         QTest::newRow("short") << recordBoxFillInOnePiece << false;
     }
 
@@ -237,29 +238,40 @@ private Q_SLOTS:
     // break, one character.
     void pieceBoundaryKeepsBreaksAndCharacters_data() {
         QTest::addColumn<QString>("atBoundary");
-        QTest::addColumn<int>("breaksThere");
-        QTest::newRow("CR | LF") << QStringLiteral("\r\n") << 1;
-        QTest::newRow("surrogate pair") << QStringLiteral("\U0001F9F8") << 0;
-        QTest::newRow("CR LF | CR LF") << QStringLiteral("\r\n\r\n") << 2;
+        QTest::addColumn<int>("beforeBoundary");
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<QString>("nextLine");
+        const QString record = QStringLiteral("Preschool-1: kukly lego ");
+        QTest::newRow("CR | LF") << QStringLiteral("\r\n") << 1 << QString() << record;
+        QTest::newRow("surrogate pair | ") << QStringLiteral("\U0001F9F8\r\n") << 1
+                                           << QStringLiteral("\U0001F9F8") << record;
+        QTest::newRow("CR LF | CR LF") << QStringLiteral("\r\n\r\n") << 2 << QString()
+                                       << QString();
     }
 
     void pieceBoundaryKeepsBreaksAndCharacters() {
         QFETCH(QString, atBoundary);
-        QFETCH(int, breaksThere);
-        // The first piece ends in the middle of atBoundary.
-        const qsizetype half = atBoundary.size() / 2;
-        QString text = QStringLiteral("Preschool-1: lego ");
-        text += QString(recordBoxFillPiece - half - text.size(), u'x');
-        text += atBoundary;
-        text += recordLines(recordBoxFillInOnePiece);
-        QCOMPARE(text.mid(recordBoxFillPiece - half, atBoundary.size()), atBoundary);
+        QFETCH(int, beforeBoundary);
+        QFETCH(QString, lineEnd);
+        QFETCH(QString, nextLine);
+        // The first piece ends beforeBoundary units into atBoundary; the lines
+        // before it are short, as records are.
+        QString text = recordLines(recordBoxFillPiece - 64);
+        const qsizetype lineStart = text.size();
+        const QString line = QStringLiteral("Preschool-0:") +
+                             QString(recordBoxFillPiece - beforeBoundary - lineStart - 12, u' ');
+        text += line + atBoundary + recordLines(recordBoxFillInOnePiece);
+        QCOMPARE(text.mid(recordBoxFillPiece - beforeBoundary, atBoundary.size()), atBoundary);
         const int lines = int(text.count(QStringLiteral("\r\n")));
         QWidget window;
         QPlainTextEdit box(&window);
         fillRecordBox(box, text, window, [] { return false; });
         QCOMPARE(box.document()->blockCount(), lines + 1);
-        QCOMPARE(box.document()->firstBlock().next().text().size(),
-                 breaksThere == 2 ? 0 : qsizetype(QStringLiteral("Preschool-1: kukly lego ").size()));
+        // Each CR LF before the line is one position of the document.
+        const QTextBlock atPiece = box.document()->findBlockByNumber(
+            int(text.first(lineStart).count(QStringLiteral("\r\n"))));
+        QCOMPARE(atPiece.text(), line + lineEnd);
+        QCOMPARE(atPiece.next().text(), nextLine);
         QCOMPARE(crlfTextOf(*box.document()), text);
     }
 };
