@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -38,6 +39,10 @@ ChoiceListBox::ChoiceListBox(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
+    // The strip that keepFrameLinesWhole() leaves inside the frame is the entries' colour.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    verticalScrollBar()->parentWidget()->installEventFilter(this);
     // Scrolled per entry, the scroll bar's value is the row at the top of the view.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ChoiceListBox::highlightEntryInView);
@@ -174,6 +179,42 @@ void ChoiceListBox::chooseHighlighted() {
     scrollTo(highlighted);
     selectionModel()->select(highlighted, QItemSelectionModel::ClearAndSelect);
     Q_EMIT chosenByUser();
+}
+
+void ChoiceListBox::showEvent(QShowEvent* event) {
+    keepFrameLinesWhole();
+    QListWidget::showEvent(event);
+}
+
+int ChoiceListBox::frameStrip() const {
+    const qreal ratio = devicePixelRatioF();
+    return ratio == std::floor(ratio) ? 0 : 1;
+}
+
+void ChoiceListBox::keepFrameLinesWhole() {
+    // At a fractional device pixel ratio the entry and the scroll bar, rounded
+    // to whole device pixels, can cover the last row or column of the frame
+    // around them: a strip of the entries' colour keeps them apart.
+    const int strip = frameStrip();
+    setViewportMargins(strip, strip, strip, strip);
+    QWidget* const scrollBarBox = verticalScrollBar()->parentWidget();
+    scrollBarBox->setGeometry(scrollBarBox->geometry());
+}
+
+bool ChoiceListBox::eventFilter(QObject* watched, QEvent* event) {
+    // The list lays its scroll bar out afresh whenever it likes, right against
+    // the frame; it is moved off the frame every time.
+    QWidget* const scrollBarBox = verticalScrollBar()->parentWidget();
+    if (watched == scrollBarBox &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const int strip = frameStrip();
+        const QRect inFrame = contentsRect().adjusted(strip, strip, -strip, -strip);
+        const QRect wanted = scrollBarBox->geometry().intersected(inFrame);
+        if (strip != 0 && wanted != scrollBarBox->geometry()) {
+            scrollBarBox->setGeometry(wanted);
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 void ChoiceListBox::resizeEvent(QResizeEvent* event) {

@@ -44,6 +44,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void beginClick(const QMouseEvent& press);
@@ -51,6 +53,10 @@ private:
     void chooseHighlighted();
     // The wheel or the scroll bar moved the view: the entry now in view becomes current.
     void highlightEntryInView(int topRow);
+    void keepFrameLinesWhole();
+    // The strip between the frame and what it holds, in pixels: 1 at a
+    // fractional device pixel ratio, else 0.
+    [[nodiscard]] int frameStrip() const;
 
     bool filling_ = false;
     // A left press on an entry that may still become a click.
