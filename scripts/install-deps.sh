@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libbenchmark-dev strace
   desktop-file-utils appstream
   clang clang-tidy clang-format libclang-rt-14-dev llvm
-  xvfb openbox xdotool x11-utils dbus at-spi2-core python3-pyatspi
+  xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi
   "$@"
 )
 # The program alone needs the compiler, CMake and Qt; file(1) is for the Debian

@@ -124,6 +124,8 @@ void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
         if (start < crlfText.size() && !progress.isVisible() &&
             clock.elapsed() >= recordBoxFillProgressDelay.count()) {
             progress.show();
+            // Escape reaches it, as it would a modal dialog.
+            progress.activateWindow();
         }
         progress.setValue(int(start * progressSteps / crlfText.size()));
         // The window and the dialog repaint, and Cancel is heard.

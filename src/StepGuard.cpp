@@ -1,6 +1,7 @@
 #include "StepGuard.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
@@ -56,6 +57,7 @@ StepGuard::Step::Step(StepGuard& guard)
 
 StepGuard::Step::~Step() {
     guard_.running_ = false;
+    guard_.stopAsked_ = false;
     if (std::exchange(guard_.closeHeld_, false)) {
         // Closed from the event loop, once the handler that ran the step has returned.
         QMetaObject::invokeMethod(&guard_.window_, &QWidget::close, Qt::QueuedConnection);
@@ -74,6 +76,7 @@ bool StepGuard::holdClose() {
         return false;
     }
     closeHeld_ = true;
+    stopAsked_ = true;
     return true;
 }
 
@@ -85,5 +88,14 @@ bool StepGuard::isWindowsInput(const QObject* watched) const {
 }
 
 bool StepGuard::eventFilter(QObject* watched, QEvent* event) {
-    return running_ && isUserInput(event->type()) && isWindowsInput(watched);
+    if (!running_ || !isUserInput(event->type()) || !isWindowsInput(watched)) {
+        return false;
+    }
+    // Escape asks the step to stop wherever it is pressed, in the step's
+    // dialog or in the window, which may still have the keyboard.
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        stopAsked_ = true;
+    }
+    return true;
 }

@@ -12,8 +12,9 @@ struct StepStopped {};
 
 // Lets the window run one step at a time. A step that keeps the window painted
 // while it works (a long load) lets events through; while it runs, every other
-// step is refused, the user's input to the window is dropped, and closing the
-// window asks the step to stop: the window closes once it has. Steps are begun
+// step is refused, the user's input to the window is dropped (Escape there asks
+// the step to stop), and closing the window asks the step to stop: the window
+// closes once it has. Steps are begun
 // here by the one guard that wraps every handler, whatever raised it (a key, a
 // click, a timer).
 class StepGuard final : public QObject {
@@ -45,7 +46,7 @@ public:
     // to stop, and the close waits for its end.
     [[nodiscard]] bool holdClose();
     // Whether the running step was asked to stop.
-    [[nodiscard]] bool stopRequested() const { return closeHeld_; }
+    [[nodiscard]] bool stopRequested() const { return stopAsked_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,4 +57,5 @@ private:
     QWidget& window_;
     bool running_ = false;
     bool closeHeld_ = false;
+    bool stopAsked_ = false;
 };

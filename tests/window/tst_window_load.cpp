@@ -108,6 +108,7 @@ private Q_SLOTS:
         QTest::newRow("Cancel button") << QStringLiteral("button");
         QTest::newRow("Escape") << QStringLiteral("escape");
         QTest::newRow("dialog closed") << QStringLiteral("close");
+        QTest::newRow("Escape in the window") << QStringLiteral("window");
     }
 
     void cancelLeavesTheRegisterAsItWas() {
@@ -116,13 +117,16 @@ private Q_SLOTS:
         addOneRecord(driver);
         const QString before = driver.records();
         const QTextDocument* const document = driver.Memo1()->document();
-        DuringLoad stop(driver.form(), [&how](QProgressDialog& progress) {
+        DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
             if (how == QStringLiteral("button")) {
                 auto* const cancel = progress.findChild<QPushButton*>();
                 QVERIFY(cancel != nullptr);
                 QTest::mouseClick(cancel, Qt::LeftButton);
             } else if (how == QStringLiteral("escape")) {
                 QTest::keyClick(&progress, Qt::Key_Escape);
+            } else if (how == QStringLiteral("window")) {
+                // Where the keyboard may still be while the dialog shows.
+                QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
             } else {
                 progress.close();
             }
