@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     recordBox = new TextBox(window);
     recordBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     recordBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    recordIndex = new RecordBoxIndex(*recordBox->document());
+    recordIndex = new RecordBoxIndex(*recordBox);
     window->show();
     return 0;
 }

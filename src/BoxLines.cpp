@@ -18,6 +18,9 @@ BoxLines::BoxLines(QPlainTextEdit& box)
 
 BoxLines::~BoxLines() {
     undoStep_.endEditBlock();
+    // Qt merges a user's typing right after the step into the step's last edit
+    // while the document counts as modified; typed text stays a step of its own.
+    box_.document()->setModified(false);
     // The box lays the step out only now, so only now can it scroll to the edit.
     if (caretAfterEdit_ >= 0) {
         QTextCursor caret(box_.document());

@@ -14,7 +14,8 @@ class QTextBlock;
 //
 // Every edit made through one BoxLines is one undo step: Ctrl+Z in the box takes
 // back a whole step of the program (a record reopened, a toy added, the two
-// lines of an answer), never half of one.
+// lines of an answer), never half of one, and never together with what the
+// user typed before or after it.
 class BoxLines final : public registry::LineList {
 public:
     explicit BoxLines(QPlainTextEdit& box);

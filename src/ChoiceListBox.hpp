@@ -5,10 +5,12 @@
 #include <span>
 
 // The choice list: one entry high, filled from a fixed list, and reporting each
-// choice a user makes exactly once. A mouse click chooses the entry clicked;
-// the keyboard moves the highlight (arrows, Home, End, Page Up/Down, typing)
-// and Enter or Space chooses the highlighted entry. Filling the list, focus
-// arriving in it or Qt's current row moving on its own choose nothing.
+// choice a user makes exactly once. The entry in view is always the highlighted
+// (current) one: the arrow keys, Home, End, Page Up/Down, typing, the wheel and
+// the scroll bar all move both together, and choose nothing. Enter or Space
+// chooses the entry in view; so does a left-button press and release on it with
+// no drag between. Other buttons, a drag, a release elsewhere, filling the list,
+// focus arriving in it or Qt's current row moving on its own choose nothing.
 class ChoiceListBox final : public QListWidget {
     Q_OBJECT
 
@@ -16,8 +18,8 @@ public:
     explicit ChoiceListBox(QWidget* parent = nullptr);
 
     // Empties the list (no entry selected), then adds every entry in order and
-    // shows the first one. The blank first entry is read to a screen reader as
-    // blankEntryName, after what choosing it does.
+    // shows the first one, highlighted. The blank first entry is read to a
+    // screen reader as blankEntryName, after what choosing it does.
     void fill(std::span<const QStringView> entries, const QString& blankEntryName);
 
     // The selected entry's index, -1 when none is selected, whatever the current row is.
@@ -26,23 +28,39 @@ public:
     // Throws registry::Error "List index out of bounds (i)" when there is no entry i.
     [[nodiscard]] QString entryText(qsizetype index) const;
 
+    // The entries out of view lie wholly outside the list, frame included, so
+    // that a screen reader is told only the entry in view is showing.
+    [[nodiscard]] QRect visualRect(const QModelIndex& index) const override;
+
 Q_SIGNALS:
-    // A mouse click on an entry (also the selected one), a selection changed by the mouse,
-    // or Enter or Space on the highlighted entry.
+    // A left click on an entry (also the selected one), or Enter or Space on the
+    // entry in view.
     void chosenByUser();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void beginMouseGesture(const QPoint& position);
+    void beginClick(const QMouseEvent& press);
+    void chooseClicked(const QModelIndex& entry, Qt::KeyboardModifiers modifiers);
     void chooseHighlighted();
+    // The wheel or the scroll bar moved the view: the entry now in view becomes current.
+    void highlightEntryInView(int topRow);
+    void keepFrameLinesWhole();
+    // The strip between the frame and what it holds, in pixels: 1 at a
+    // fractional device pixel ratio, else 0.
+    [[nodiscard]] int frameStrip() const;
 
-    bool mouseGestureActive_ = false;
-    int pressedRow_ = -1;
-    qsizetype selectionBeforeGesture_ = -1;
+    bool filling_ = false;
+    // A left press on an entry that may still become a click.
+    bool clickPending_ = false;
+    QPersistentModelIndex pressedEntry_;
+    QPoint pressPosition_;
 };

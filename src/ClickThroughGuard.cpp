@@ -4,14 +4,17 @@
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QWidget>
+#include <QWindow>
+#include <utility>
 
 ClickThroughGuard::ClickThroughGuard(QWidget& window, std::vector<QWidget*> controls)
     : QObject(&window)
     , window_(window)
     , controls_(std::move(controls))
     , shownAtLastPress_(controls_.size(), false) {
-    // The press reaches a part of a control (a list's viewport, a button), so
-    // the guard watches the whole application and picks out this window's.
+    // A press reaches the window's QWindow before Qt hands it, and the focus,
+    // to the control under it; the window's QWindow is made only when it is
+    // first shown, so the guard watches the whole application and picks it out.
     qApp->installEventFilter(this);
 }
 
@@ -25,19 +28,16 @@ bool ClickThroughGuard::eventFilter(QObject* watched, QEvent* event) {
         type != QEvent::MouseButtonRelease) {
         return false;
     }
-    if (!watched->isWidgetType()) {
-        return false;
-    }
-    const auto* widget = static_cast<const QWidget*>(watched);
-    if (widget->window() != &window_) {
+    if (watched->isWidgetType() || watched != window_.windowHandle()) {
         return false;
     }
     const auto& mouse = *static_cast<const QMouseEvent*>(event);
     if (type == QEvent::MouseButtonRelease) {
         return std::exchange(dropRelease_, false);
     }
-    const qsizetype control = controlHolding(widget);
+    const qsizetype control = controlHolding(window_.childAt(mouse.position().toPoint()));
     if (fallsThrough(control, mouse)) {
+        // Dropped before Qt gives the control the focus, which stays where it was.
         dropRelease_ = true;
         return true;
     }
@@ -46,6 +46,9 @@ bool ClickThroughGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 qsizetype ClickThroughGuard::controlHolding(const QWidget* widget) const {
+    if (widget == nullptr) {
+        return -1;
+    }
     for (qsizetype index = 0; index < qsizetype(controls_.size()); ++index) {
         const QWidget* const control = controls_[std::size_t(index)];
         if (control == widget || control->isAncestorOf(widget)) {

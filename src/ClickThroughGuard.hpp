@@ -10,12 +10,14 @@ class QWidget;
 // Keeps the second click of a double click from falling through to a control
 // that the first click made appear under the pointer: a press there, within
 // the double-click interval and distance of the press before it, is dropped
-// with its release. Two separate clicks act twice, as they should.
+// with its release, and the focus stays where it was. Two separate clicks act
+// twice, as they should.
 class ClickThroughGuard final : public QObject {
     Q_OBJECT
 
 public:
-    // Watches presses on the controls (and their parts) of window, which owns the guard.
+    // Watches presses on the controls (and their parts) of window, which owns
+    // the guard, as they reach the window's QWindow.
     ClickThroughGuard(QWidget& window, std::vector<QWidget*> controls);
     ~ClickThroughGuard() override;
     ClickThroughGuard(const ClickThroughGuard&) = delete;

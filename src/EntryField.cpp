@@ -1,6 +1,8 @@
 #include "EntryField.hpp"
 
 #include <QKeyEvent>
+#include <QValidator>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -9,17 +11,76 @@ quint16 keyCodeOf(int qtKey) {
     return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter ? VK_RETURN : 0;
 }
 
+// What ends a line anywhere on the way from the field to the register: the
+// record box breaks its lines at LF, CR, U+2029, U+FDD0 and U+FDD1, and
+// U+2028, VT, FF and NEL are line breaks to a reader.
+bool isLineBreak(QChar unit) {
+    switch (unit.unicode()) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case 0x0085:
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+    case 0xFDD0:
+    case 0xFDD1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every change of the field's text passes here, whatever made it (typing, a
+// paste by key, menu or middle button, a drop, an input method), before the
+// field shows it. The text before the change holds no break, so the first
+// break is in the text just put in, which ends at the caret.
+class OneLine final : public QValidator {
+public:
+    explicit OneLine(EntryField& field)
+        : QValidator(&field)
+        , field_(field) {}
+
+    State validate(QString& text, int& caret) const override {
+        const auto firstBreak = std::find_if(text.cbegin(), text.cend(), isLineBreak);
+        if (firstBreak != text.cend()) {
+            const auto cut = int(firstBreak - text.cbegin());
+            // What followed the text put in stays; when the caret is not after
+            // the break (no paste leaves it so), the rest goes with the break.
+            const int keptFrom = caret > cut ? caret : int(text.size());
+            text.remove(cut, keptFrom - cut);
+            caret = cut;
+        }
+        if (text.size() > EntryField::longestText) {
+            // Reported once the field has put its old text back.
+            QMetaObject::invokeMethod(&field_, &EntryField::textTooLong, Qt::QueuedConnection);
+            return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    EntryField& field_;
+};
+
 } // namespace
 
 EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent) {
-    // A preschool number or a file name may be as long as the user makes it.
+    // The length is checked by the validator, which refuses what is too long
+    // instead of cutting it off unseen.
     setMaxLength(std::numeric_limits<int>::max());
+    setValidator(new OneLine(*this));
 }
 
 void EntryField::keyPressEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat()) {
         keysPressedHere_.insert(event->key());
+    }
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+        redo();
+        event->accept();
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }

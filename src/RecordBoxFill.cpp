@@ -1,62 +1,148 @@
 #include "RecordBoxFill.hpp"
 
+#include "LinearWrapLayout.hpp"
+#include "StepGuard.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <limits>
+#include <memory>
 
 namespace {
 
-// Each piece takes the document some 50 ms on a typical machine, so the
-// window repaints and the progress moves about twenty times a second.
-constexpr qsizetype pieceLength = qsizetype{1} << 19;
-
-// Text of this length goes in at once: it takes less than the half second
-// before the progress dialog would show.
-constexpr qsizetype inOnePiece = qsizetype{4} << 20;
-
 constexpr int progressSteps = 1000;
-constexpr int progressDelayMs = 500;
 
-// Where the piece that starts at start ends: just after a line break, so no
-// piece ends inside a CR LF, or at the end of the text.
+// Where the piece that starts at start ends: never between a CR and its LF
+// (the document would make two line breaks of them), nor between the two
+// halves of a surrogate pair.
 qsizetype pieceEnd(QStringView text, qsizetype start) {
-    if (text.size() - start <= pieceLength) {
-        return text.size();
+    qsizetype end = std::min(text.size(), start + recordBoxFillPiece);
+    if (end == text.size()) {
+        return end;
     }
-    const qsizetype lastBreak = text.lastIndexOf(u'\n', start + pieceLength);
-    return lastBreak < start ? text.size() : lastBreak + 1;
+    const QChar last = text[end - 1];
+    const QChar next = text[end];
+    if ((last == u'\r' && next == u'\n') || (last.isHighSurrogate() && next.isLowSurrogate())) {
+        --end;
+    }
+    return end;
+}
+
+// The box's own document, taken out of the box while a new one fills, with
+// where its caret and view were; given back unless the new one is kept.
+class KeptDocument {
+public:
+    explicit KeptDocument(QPlainTextEdit& box)
+        : box_(box)
+        , document_(box.document())
+        , caret_(box.textCursor())
+        , scroll_(box.verticalScrollBar()->value()) {
+        // The box deletes a document of its own making when it is given another.
+        document_->setParent(nullptr);
+    }
+    ~KeptDocument() {
+        if (document_ != nullptr) {
+            giveBack();
+        }
+    }
+    KeptDocument(const KeptDocument&) = delete;
+    KeptDocument& operator=(const KeptDocument&) = delete;
+
+    [[nodiscard]] const QTextDocument& document() const { return *document_; }
+
+    // The new document stays: the kept one goes.
+    void drop() { delete std::exchange(document_, nullptr); }
+
+private:
+    void giveBack() {
+        document_->setParent(&box_);
+        QTextDocument* const replaced = box_.document();
+        box_.setDocument(std::exchange(document_, nullptr));
+        delete replaced;
+        box_.setTextCursor(caret_);
+        box_.verticalScrollBar()->setValue(scroll_);
+    }
+
+    QPlainTextEdit& box_;
+    QTextDocument* document_;
+    QTextCursor caret_;
+    int scroll_;
+};
+
+// An empty document laid out and shown as the kept one was, with the
+// layout that wraps long lines in linear time.
+QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
+    auto* const document = new QTextDocument(&box);
+    auto* const layout = new LinearWrapLayout(document);
+    if (const auto* keptLayout =
+            qobject_cast<const QPlainTextDocumentLayout*>(kept.documentLayout())) {
+        layout->setCursorWidth(keptLayout->cursorWidth());
+    }
+    layout->setPaintDevice(box.viewport());
+    document->setDocumentLayout(layout);
+    document->setDefaultFont(kept.defaultFont());
+    document->setDefaultTextOption(kept.defaultTextOption());
+    document->setDocumentMargin(kept.documentMargin());
+    document->setUndoRedoEnabled(false);
+    return document;
 }
 
 } // namespace
 
-void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window) {
-    if (crlfText.size() <= inOnePiece) {
+void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
+                   const std::function<bool()>& stopRequested) {
+    if (crlfText.size() <= recordBoxFillInOnePiece) {
         box.setPlainText(crlfText.toString());
         return;
     }
-    QProgressDialog progress(QStringLiteral("Loading the register..."), QString(), 0, progressSteps,
-                             &window);
-    progress.setWindowTitle(QStringLiteral("Preschool"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(progressDelayMs);
+    QElapsedTimer clock;
+    clock.start();
+    KeptDocument kept(box);
+    // The box is hidden in File mode, so the new document is laid out only as it
+    // fills, a piece at a time, and shown once it is whole.
+    QTextDocument& document = *newDocumentLike(kept.document(), box);
+    box.setDocument(&document);
 
-    // As setPlainText does: the old text and its undo history go, and the new
-    // text goes in as one edit (each CR LF a line break), so the box lays out only what it shows,
-    // once, at the end. Between pieces the rest of the window repaints.
-    QTextDocument& document = *box.document();
-    document.setUndoRedoEnabled(false);
-    document.clear();
+    QProgressDialog progress(QStringLiteral("Loading the register..."), QStringLiteral("Cancel"), 0,
+                             progressSteps, &window);
+    progress.setWindowTitle(QStringLiteral("Preschool"));
+    // Not modal: Qt would then drop a close of the window; the caller holds the window off.
+    progress.setWindowModality(Qt::NonModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    // Shown here after the delay, not when Qt guesses the fill will be long.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    QObject::connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
+
     QTextCursor cursor(&document);
-    cursor.beginEditBlock();
     for (qsizetype start = 0; start < crlfText.size();) {
         const qsizetype end = pieceEnd(crlfText, start);
         cursor.insertText(crlfText.sliced(start, end - start).toString());
         start = end;
-        // A modal dialog's setValue lets the window repaint.
+        if (start < crlfText.size() && !progress.isVisible() &&
+            clock.elapsed() >= recordBoxFillProgressDelay.count()) {
+            progress.show();
+            // Escape reaches it, as it would a modal dialog.
+            progress.activateWindow();
+        }
         progress.setValue(int(start * progressSteps / crlfText.size()));
+        // The window and the dialog repaint, and Cancel is heard.
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled() || stopRequested()) {
+            progress.hide();
+            throw StepStopped{};
+        }
     }
-    cursor.endEditBlock();
+    // Gone before the last long step, dropping the old register, so that it is
+    // never left on screen unpainted.
+    progress.hide();
+    QCoreApplication::processEvents();
     document.setUndoRedoEnabled(true);
-    box.setTextCursor(QTextCursor(&document));
+    kept.drop();
 }

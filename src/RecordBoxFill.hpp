@@ -1,13 +1,28 @@
 #pragma once
 
 #include <QStringView>
+#include <chrono>
+#include <functional>
 
 class QPlainTextEdit;
 class QWidget;
 
+// A text longer than this goes into the record box in pieces of at most this
+// many UTF-16 units.
+inline constexpr qsizetype recordBoxFillPiece = qsizetype{1} << 19;
+// ... and a text of at most this many units goes in at once: it takes less
+// than the delay before the progress would show.
+inline constexpr qsizetype recordBoxFillInOnePiece = qsizetype{4} << 20;
+// How long a fill runs before it shows its progress.
+inline constexpr std::chrono::milliseconds recordBoxFillProgressDelay{500};
+
 // Replaces the box's text with crlfText (lines joined by CR LF), as
-// QPlainTextEdit::setPlainText does, but in pieces: the window stays painted
-// meanwhile, and a fill that takes more than half a second shows its progress
-// in a modal dialog over window, which takes no other input until the box
-// holds the text. The undo history starts afresh.
-void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window);
+// QPlainTextEdit::setPlainText does; the undo history starts afresh. A long text
+// goes into a new document, piece by piece, while the box's own document is kept
+// aside: the window stays painted meanwhile (its steps are held off by the
+// caller), and a fill still running after the delay shows its progress in a
+// dialog over window, with a Cancel button. Cancel, Escape or closing the dialog,
+// or stopRequested() turning true, stops the fill: the box gets its own
+// document back, as it was (text, undo history, caret), and StepStopped is thrown.
+void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
+                   const std::function<bool()>& stopRequested);

@@ -1,5 +1,6 @@
 #include "RecordBoxIndex.hpp"
 
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <vector>
@@ -15,10 +16,9 @@ constexpr int alwaysReadAlone = 64;
 
 } // namespace
 
-RecordBoxIndex::RecordBoxIndex(QTextDocument& document)
-    : QObject(&document)
-    , document_(document) {
-    connect(&document, &QTextDocument::contentsChange, this, &RecordBoxIndex::documentChanged);
+RecordBoxIndex::RecordBoxIndex(QPlainTextEdit& box)
+    : QObject(&box)
+    , box_(box) {
     // Once the event loop runs again.
     catchUpTimer_.setSingleShot(true);
     catchUpTimer_.setInterval(0);
@@ -29,14 +29,27 @@ RecordBoxIndex::RecordBoxIndex(QTextDocument& document)
             // Left to be read when the lines are next asked for.
         }
     });
-    stale_ = true;
+    follow();
     catchUp();
+}
+
+QTextDocument& RecordBoxIndex::follow() {
+    QTextDocument* const current = box_.document();
+    if (watched_ != current) {
+        if (watched_ != nullptr) {
+            disconnect(watched_, nullptr, this, nullptr);
+        }
+        watched_ = current;
+        connect(current, &QTextDocument::contentsChange, this, &RecordBoxIndex::documentChanged);
+        stale_ = true;
+    }
+    return *current;
 }
 
 qsizetype RecordBoxIndex::lineCount() const {
     // An empty last block is the break that ends the last line, not a line.
-    const bool endsWithBreak = document_.lastBlock().length() == 1;
-    return document_.blockCount() - (endsWithBreak ? 1 : 0);
+    const bool endsWithBreak = watched_->lastBlock().length() == 1;
+    return watched_->blockCount() - (endsWithBreak ? 1 : 0);
 }
 
 registry::ToyPresence RecordBoxIndex::presence() {
@@ -53,7 +66,7 @@ std::optional<qsizetype> RecordBoxIndex::lastStartingWith(QStringView prefix) {
     for (qsizetype before = lineCount();;) {
         const qsizetype candidate = lines_.lastWithHeader(key, before);
         if (candidate < 0 ||
-            document_.findBlockByNumber(static_cast<int>(candidate)).text().startsWith(prefix)) {
+            watched_->findBlockByNumber(static_cast<int>(candidate)).text().startsWith(prefix)) {
             return candidate;
         }
         before = candidate;
@@ -78,7 +91,7 @@ void RecordBoxIndex::readChange(int position, int charsAdded) {
     // block that holds position + charsAdded: the blocks between stand where
     // the kept lines between stood, as many fewer or more as the document
     // now has fewer or more blocks.
-    const QTextBlock first = document_.findBlock(position);
+    const QTextBlock first = watched_->findBlock(position);
     if (!first.isValid()) {
         readEverythingLater();
         return;
@@ -87,11 +100,11 @@ void RecordBoxIndex::readChange(int position, int charsAdded) {
     // Typing changes one block: its end is found without a second search.
     int count = 1;
     if (position + charsAdded >= first.position() + first.length()) {
-        const QTextBlock last = document_.findBlock(position + charsAdded);
+        const QTextBlock last = watched_->findBlock(position + charsAdded);
         count =
-            (last.isValid() ? last.blockNumber() : document_.blockCount() - 1) - firstNumber + 1;
+            (last.isValid() ? last.blockNumber() : watched_->blockCount() - 1) - firstNumber + 1;
     }
-    const qsizetype replaced = count - (document_.blockCount() - lines_.size());
+    const qsizetype replaced = count - (watched_->blockCount() - lines_.size());
     readBlocks(first, firstNumber, count, replaced);
 }
 
@@ -107,7 +120,7 @@ void RecordBoxIndex::readBlocks(const QTextBlock& first, int firstNumber, int co
         lines_.replace(firstNumber, replaced, {&facts, 1});
         return;
     }
-    if (count > alwaysReadAlone && count > document_.blockCount() / readAloneShare) {
+    if (count > alwaysReadAlone && count > watched_->blockCount() / readAloneShare) {
         readEverythingLater();
         return;
     }
@@ -128,15 +141,16 @@ void RecordBoxIndex::readEverythingLater() {
 }
 
 void RecordBoxIndex::catchUp() {
+    follow();
     if (!stale_) {
         return;
     }
     // The blocks are the pieces between the separators, the last one included
     // even when it is empty.
-    const QString text = document_.toRawText();
+    const QString text = watched_->toRawText();
     const QStringView rest(text);
     std::vector<registry::LineFacts> facts;
-    facts.reserve(static_cast<std::size_t>(document_.blockCount()));
+    facts.reserve(static_cast<std::size_t>(watched_->blockCount()));
     qsizetype start = 0;
     for (qsizetype stop = rest.indexOf(QChar::ParagraphSeparator); stop >= 0;
          stop = rest.indexOf(QChar::ParagraphSeparator, start)) {
@@ -149,8 +163,9 @@ void RecordBoxIndex::catchUp() {
 }
 
 void RecordBoxIndex::readFrom(QStringView crlfText) {
+    follow();
     std::vector<registry::LineFacts> facts;
-    facts.reserve(static_cast<std::size_t>(document_.blockCount()));
+    facts.reserve(static_cast<std::size_t>(watched_->blockCount()));
     qsizetype characters = 0;
     const auto read = [&](QStringView line) {
         facts.push_back(registry::factsOf(line));
@@ -168,7 +183,7 @@ void RecordBoxIndex::readFrom(QStringView crlfText) {
     // at some other character, or another text altogether) is read from the
     // document after all. Each block counts one character for its break.
     const auto lines = static_cast<qsizetype>(facts.size());
-    if (lines != document_.blockCount() || characters + lines != document_.characterCount()) {
+    if (lines != watched_->blockCount() || characters + lines != watched_->characterCount()) {
         readEverythingLater();
         return;
     }
@@ -178,12 +193,13 @@ void RecordBoxIndex::readFrom(QStringView crlfText) {
 
 RecordBoxIndex::Step::Step(RecordBoxIndex& index)
     : index_(index) {
+    index_.follow();
     ++index_.openSteps_;
 }
 
 RecordBoxIndex::Step::~Step() {
     --index_.openSteps_;
-    if (index_.lines_.size() != index_.document_.blockCount()) {
+    if (index_.lines_.size() != index_.follow().blockCount()) {
         index_.stale_ = true;
         try {
             index_.readEverythingLater();
@@ -218,8 +234,8 @@ void RecordBoxIndex::replaced(int line, QStringView text) noexcept {
 
 void RecordBoxIndex::readEdit(int first, int blocksBefore) {
     // The edit changed its own block and, when it added blocks, those after it.
-    const int blocks = document_.blockCount();
+    const int blocks = watched_->blockCount();
     const int added = blocks - blocksBefore;
     const int count = std::min(std::max(added, 0) + 1, blocks - first);
-    readBlocks(document_.findBlockByNumber(first), first, count, count - added);
+    readBlocks(watched_->findBlockByNumber(first), first, count, count - added);
 }

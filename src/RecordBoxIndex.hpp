@@ -4,9 +4,11 @@
 #include "registry/ToyQueries.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <optional>
 
+class QPlainTextEdit;
 class QTextBlock;
 class QTextDocument;
 
@@ -22,8 +24,9 @@ class QTextDocument;
 // the text a load came from is gone by then and the two copies never meet.
 class RecordBoxIndex final : public QObject {
 public:
-    // Lives as long as the document, whose child it is.
-    explicit RecordBoxIndex(QTextDocument& document);
+    // Lives as long as the box, whose child it is. It follows the box's
+    // document: one that a long load put in its place is read afresh.
+    explicit RecordBoxIndex(QPlainTextEdit& box);
 
     // The questions' view of the register as the box holds it now.
     [[nodiscard]] registry::ToyPresence presence();
@@ -72,7 +75,12 @@ private:
     void readBlocks(const QTextBlock& first, int firstNumber, int count, qsizetype replaced);
     void readEverythingLater();
 
-    QTextDocument& document_;
+    // Watches the box's document, after the one watched until now if the box
+    // has another; the document as watched then.
+    QTextDocument& follow();
+
+    QPlainTextEdit& box_;
+    QPointer<QTextDocument> watched_;
     registry::LineIndex lines_;
     int openSteps_ = 0;
     bool stale_ = false;

@@ -4,7 +4,10 @@
 #include "LinearWrapLayout.hpp"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextDocument>
+#include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 TextBox::TextBox(QWidget* parent)
@@ -24,7 +27,24 @@ TextBox::TextBox(QWidget* parent)
     setAutoFillBackground(true);
 }
 
+namespace {
+
+// Files come as URLs, which the plain box takes for text.
+bool holdsFiles(const QMimeData& source) {
+    const QList<QUrl> urls = source.urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+} // namespace
+
+bool TextBox::canInsertFromMimeData(const QMimeData* source) const {
+    return !holdsFiles(*source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
 void TextBox::insertFromMimeData(const QMimeData* source) {
+    if (holdsFiles(*source)) {
+        return;
+    }
     // A large paste takes the box a while.
     const BusyCursor busy;
     QPlainTextEdit::insertFromMimeData(source);
@@ -44,6 +64,11 @@ void TextBox::keepFrameLinesWhole() {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+        redo();
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && event->modifiers().testFlag(Qt::ShiftModifier)) {
         QKeyEvent plainEnter(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,

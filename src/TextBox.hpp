@@ -4,7 +4,9 @@
 
 // A multi-line text box whose every line break is a real line: Shift+Enter
 // breaks the line as Enter does (QPlainTextEdit would insert U+2028, a break
-// inside one line), and Tab moves the focus instead of typing a tab.
+// inside one line), and Tab moves the focus instead of typing a tab. Ctrl+Y
+// redoes, as Ctrl+Shift+Z does. A dropped file is refused (the plain box
+// would insert its URL as text); dropped text is inserted as usual.
 class TextBox final : public QPlainTextEdit {
     Q_OBJECT
 
@@ -14,6 +16,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:

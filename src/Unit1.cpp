@@ -13,6 +13,7 @@
 #include "RecordLines.hpp"
 #include "ScreenFit.hpp"
 #include "ScreenReaderNotice.hpp"
+#include "StepGuard.hpp"
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
 #include "registry/FixedLists.hpp"
@@ -20,6 +21,7 @@
 #include "registry/RecordFile.hpp"
 #include "registry/ToyQueries.hpp"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -132,7 +134,7 @@ void TForm1::buildControls() {
     place(Memo2, "Memo2", {16, 88, 233, 225});
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
-    recordIndex_ = new RecordBoxIndex(*Memo1->document());
+    recordIndex_ = new RecordBoxIndex(*Memo1);
     answerNotice_ = new ScreenReaderNotice(this);
 
     // Names a screen reader speaks, after what each control holds. The prompt
@@ -155,6 +157,7 @@ void TForm1::buildControls() {
     }
 
     new ClickThroughGuard(*this, {controls.begin(), controls.end()});
+    steps_ = new StepGuard(*this);
 }
 
 void TForm1::connectHandlers() {
@@ -170,12 +173,28 @@ void TForm1::connectHandlers() {
             });
     connect(ListBox1, &ChoiceListBox::chosenByUser, this,
             [this] { runGuarded([this] { ListBox1Click(); }); });
+    connect(Edit1, &EntryField::textTooLong, this, [this] {
+        runGuarded([this] {
+            dialogs_.showMessage(this, QStringLiteral("Preschool"),
+                                 QStringLiteral("The text is too long: this field takes at most "
+                                                "%1 characters.")
+                                     .arg(EntryField::longestText));
+        });
+    });
 }
 
 template <typename Handler> void TForm1::runGuarded(Handler handler) noexcept {
+    // A step that keeps the window painted lets events through: none of them
+    // starts another step inside it.
+    const auto step = steps_->begin();
+    if (!step) {
+        return;
+    }
     try {
         handler();
         return;
+    } catch (const StepStopped&) {
+        // Stopped by the user, with everything put back: nothing to report.
     } catch (const registry::Error& error) {
         reportError(error.message());
     } catch (const std::bad_alloc&) {
@@ -185,6 +204,14 @@ template <typename Handler> void TForm1::runGuarded(Handler handler) noexcept {
     } catch (...) {
         reportError(QStringLiteral("Unknown error"));
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (steps_->holdClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TForm1::reportError(const QString& message) noexcept {
@@ -283,8 +310,7 @@ void TForm1::Button3Click() {
     WorkMode = modeShow;
     setPrompt(QStringLiteral("Select function"));
     ListBox1->setAccessibleName(QStringLiteral("Toy questions"));
-    ListBox1->fill(registry::QueryFunctions, backToMenu);
-    showOnly({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
+    showChoices({ListBox1, Memo2}, {Button1, Button2, Button3, Memo1});
 }
 
 void TForm1::Edit1KeyUp(quint16 Key,
@@ -336,7 +362,7 @@ void TForm1::numberEntered() {
     const BusyCursor busy;
     RecordLines records(*Memo1, *recordIndex_);
     registry::openRecord(records, Edit1->text());
-    showOnly({ListBox1, Memo1}, {Edit1});
+    showChoices({ListBox1, Memo1}, {Edit1});
 }
 
 void TForm1::toyChosen() {
@@ -359,7 +385,7 @@ void TForm1::queryChosen() {
 void TForm1::fileNameEntered() {
     RecordFileName = Edit1->text();
     setPrompt(QStringLiteral("Select operation"));
-    showOnly({ListBox1}, {Edit1});
+    showChoices({ListBox1}, {Edit1});
 }
 
 void TForm1::operationChosen() {
@@ -376,12 +402,13 @@ void TForm1::operationChosen() {
         } else if (chosen == 2) {
             const QString loaded = registry::loadRecordFile(RecordFileName);
             if (!holdsText(*Memo1->document(), loaded)) {
-                fillRecordBox(*Memo1, loaded, *this);
+                fillRecordBox(*Memo1, loaded, *this, [this] { return steps_->stopRequested(); });
                 recordIndex_->readFrom(loaded);
             }
         }
     } catch (...) {
-        // A failed save or load must not leave the user stuck with a name that cannot work.
+        // A failed or stopped save or load must not leave the user stuck with a
+        // name that cannot work.
         showFileNameEntry();
         throw;
     }
@@ -390,4 +417,20 @@ void TForm1::operationChosen() {
 void TForm1::showFileNameEntry() {
     setPrompt(QStringLiteral("Enter file name"));
     showOnly({Edit1}, {ListBox1});
+}
+
+void TForm1::showChoices(std::initializer_list<QWidget*> shown,
+                         std::initializer_list<QWidget*> hidden) {
+    switch (WorkMode) {
+    case modeAdd:
+        ListBox1->fill(registry::ToyNames, backToMenu);
+        break;
+    case modeFile:
+        ListBox1->fill(registry::FileOperations, noOperation);
+        break;
+    case modeShow:
+        ListBox1->fill(registry::QueryFunctions, backToMenu);
+        break;
+    }
+    showOnly(shown, hidden);
 }

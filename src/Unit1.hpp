@@ -13,6 +13,7 @@ class RecordBoxIndex;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class StepGuard;
 
 // The program's one window: a prompt, three mode buttons, an entry field, a
 // one-entry-high choice list, the record box and the result box. The record
@@ -23,6 +24,10 @@ class TForm1 final : public QWidget {
 public:
     // Shows its message boxes through the given dialogs, which must outlive the window.
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+
+protected:
+    // Closing the window during a step waits until the step has stopped.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The modes the mode buttons choose.
@@ -60,7 +65,8 @@ private:
     // Every control but the prompt, in the order Tab moves through them.
     [[nodiscard]] std::array<QWidget*, 7> controlsInTabOrder() const;
 
-    // Runs a handler; an error that escapes it ends it and is shown by the error report.
+    // Runs a handler as a step of its own, unless another step is still running;
+    // an error that escapes it ends it and is shown by the error report.
     template <typename Handler> void runGuarded(Handler handler) noexcept;
     void reportError(const QString& message) noexcept;
 
@@ -77,8 +83,11 @@ private:
     void fileNameEntered();
     void operationChosen();
     void showFileNameEntry();
+    // Shows the choice list for a step, filled anew, with its blank first entry in view.
+    void showChoices(std::initializer_list<QWidget*> shown, std::initializer_list<QWidget*> hidden);
 
     Dialogs& dialogs_;
+    StepGuard* steps_ = nullptr;
     // The mode the mode buttons chose last, and the file name confirmed last in File mode.
     TWorkMode WorkMode = modeAdd;
     QString RecordFileName;

@@ -28,12 +28,14 @@ def wait_until(condition, timeout=10.0, what="the condition"):
 
 
 class DesktopSession:
-    """Starts Xvfb, a session bus and openbox; stop() ends them and everything
-    they started (the accessibility bus and registry included)."""
+    """Starts Xvfb, a session bus and a window manager (openbox unless told
+    otherwise); stop() ends them and everything they started (the
+    accessibility bus and registry included)."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, window_manager=("openbox", "--sm-disable")):
         self.width = width
         self.height = height
+        self.window_manager = list(window_manager)
         self.groups = []
         self.folder = tempfile.mkdtemp(prefix="toys-desktop-")
         self.env = {}
@@ -58,8 +60,8 @@ class DesktopSession:
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE, env=self.env)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
-        self._spawn(["openbox", "--sm-disable"], env=self.env)
-        wait_until(self._window_manager_runs, what="openbox")
+        self._spawn(self.window_manager, env=self.env)
+        wait_until(self._window_manager_runs, what=self.window_manager[0])
         # The accessibility client library reads these when it is first loaded.
         os.environ.update({key: self.env[key] for key in
                            ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})

@@ -96,7 +96,10 @@ class DesktopTest(unittest.TestCase):
         p.type(self.path("r.txt"))
         p.keys("Return")
         self.wait_for_prompt("Select operation")
-        p.keys("Return")  # the list still shows "save to file"
+        # The list starts afresh, so the same keys do the same thing again.
+        p.keys("Down")
+        self.assertIsNone(p.message_box())
+        p.keys("Return")
         wait_until(lambda: p.showing() == MENU, what="the menu")
         with open(self.path("r.txt"), "rb") as saved:
             self.assertEqual(saved.read(), b"Preschool-3: kubiky \r\n")

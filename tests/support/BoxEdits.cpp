@@ -219,11 +219,11 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget&
         switch (source.below(3)) {
         case 0:
             // As the window loads a file: the index reads the lines from the text.
-            fillRecordBox(box, text, window);
+            fillRecordBox(box, text, window, [] { return false; });
             toys.readFrom(text);
             break;
         case 1:
-            fillRecordBox(box, text, window);
+            fillRecordBox(box, text, window, [] { return false; });
             break;
         default:
             box.setPlainText(text);

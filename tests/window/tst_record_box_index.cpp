@@ -29,7 +29,7 @@ const QString threePreschools = QStringLiteral(
 struct TrackedBox {
     QWidget window;
     TextBox* box = new TextBox(&window);
-    RecordBoxIndex* toys = new RecordBoxIndex(*box->document());
+    RecordBoxIndex* toys = new RecordBoxIndex(*box);
 
     explicit TrackedBox(const QString& text) {
         (new QVBoxLayout(&window))->addWidget(box);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void readFromTheLoadedText() {
         QFETCH(QString, text);
         TrackedBox tracked(threePreschools);
-        fillRecordBox(*tracked.box, text, tracked.window);
+        fillRecordBox(*tracked.box, text, tracked.window, [] { return false; });
         tracked.toys->readFrom(text);
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
@@ -187,10 +187,10 @@ private Q_SLOTS:
         }
         large += QStringLiteral("Preschool-last: velosiped kukly \r\n");
         TrackedBox tracked(threePreschools);
-        fillRecordBox(*tracked.box, large, tracked.window);
+        fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
         tracked.box->undo();
-        fillRecordBox(*tracked.box, large, tracked.window);
+        fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
         tracked.toys->readFrom(large);
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
         QCOMPARE(registry::askQuery(1, tracked.toys->presence())->answer,

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QSpontaneKeyEvent>
 #include <QStyleHints>
 #include <QTest>
+#include <QWindow>
 
 using namespace Shown;
 
@@ -15,18 +17,20 @@ QWidget* focused() {
     return QApplication::focusWidget();
 }
 
-// A press or release at a point of the window, delivered to the widget that
-// lies there, stamped with the given time in milliseconds.
+// A press or release at a point of the window, as the windowing system
+// delivers it: to the window's QWindow, which hands it (and the focus) to the
+// widget that lies there, stamped with the given time in milliseconds.
 void sendMouse(QWidget& window, QPoint point, QEvent::Type type, quint64 timestamp) {
-    QWidget* const widget = window.childAt(point);
-    QVERIFY(widget != nullptr);
-    const QPointF local = widget->mapFrom(&window, QPointF(point));
+    QWindow* const handle = window.windowHandle();
+    QVERIFY(handle != nullptr);
+    const QPointF local(point);
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, local, widget->mapToGlobal(local), Qt::LeftButton, held,
+    QMouseEvent event(type, local, local, handle->mapToGlobal(local), Qt::LeftButton, held,
                       Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     event.setTimestamp(timestamp);
-    QApplication::sendEvent(widget, &event);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(handle, &event);
 }
 
 void clickAt(QWidget& window, QPoint point, quint64 timestamp) {
@@ -148,6 +152,41 @@ private Q_SLOTS:
         QCOMPARE(driver.results(), QString());
     }
 
+    // What the user types stays an undo step of its own, before and after a
+    // step of the program; Ctrl+Y redoes as Ctrl+Shift+Z does.
+    void undoNeverJoinsTypingToAProgramStep() {
+        WindowDriver driver;
+        driver.click(driver.Button1());
+        driver.type(QStringLiteral("6"));
+        driver.enter();
+        QPlainTextEdit& box = *driver.Memo1();
+        box.setFocus(Qt::MouseFocusReason);
+        box.moveCursor(QTextCursor::Start);
+        box.moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClicks(&box, QStringLiteral(" x"));
+        driver.pick(Row::kubiky);
+        box.moveCursor(QTextCursor::Start);
+        box.moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClicks(&box, QStringLiteral(" y"));
+        const QStringList steps{QStringLiteral("\r\n"), QStringLiteral("Preschool-6:\r\n"),
+                                QStringLiteral("Preschool-6: x\r\n"),
+                                QStringLiteral("Preschool-6: x kubiky\r\n"),
+                                QStringLiteral("Preschool-6: x kubiky y\r\n")};
+        QCOMPARE(driver.records(), steps.last());
+        for (qsizetype step = steps.size() - 2; step >= 0; --step) {
+            QTest::keySequence(&box, QKeySequence::Undo);
+            QCOMPARE(driver.records(), steps[step]);
+        }
+        for (qsizetype step = 1; step < steps.size(); ++step) {
+            if (step % 2 == 0) {
+                QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            }
+            QCOMPARE(driver.records(), steps[step]);
+        }
+    }
+
     // Enter on a focused button clicks it; its release then reaches the entry
     // field the button brought up, which must not take it for Enter typed there.
     void enterOnAFocusedButtonClicksIt_data() {
@@ -213,7 +252,17 @@ private Q_SLOTS:
 
     // The second press of a double click lands on whatever the first click
     // brought up under the pointer; it must not act there.
+    // The focus stays where the first click's step put it.
+    void doubleClickDoesNotFallThrough_data() {
+        QTest::addColumn<QString>("buttonBelow");
+        QTest::addColumn<QStringList>("shownAfterAClickOfItsOwn");
+        QTest::newRow("Add") << QStringLiteral("Button1") << numberEntry;
+        QTest::newRow("Show") << QStringLiteral("Button3") << functionSelection;
+    }
+
     void doubleClickDoesNotFallThrough() {
+        QFETCH(QString, buttonBelow);
+        QFETCH(QStringList, shownAfterAClickOfItsOwn);
         WindowDriver driver;
         TForm1& form = driver.form();
         driver.addRecord(QStringLiteral("5"), {Row::lego});
@@ -221,17 +270,19 @@ private Q_SLOTS:
         list.scrollToItem(list.item(Row::blank));
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         const quint64 start = 1'000'000;
-        // Where the blank entry shows, and Button1 ("Add") in the menu.
-        const QPoint point = driver.Button1()->geometry().center();
+        // Where the blank entry shows, and the button in the menu.
+        const QPoint point = form.findChild<QPushButton*>(buttonBelow)->geometry().center();
         QCOMPARE(form.childAt(point)->parentWidget(), &list);
         clickAt(form, point, start);
         QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(focused(), driver.Button1());
         clickAt(form, point, start + quint64(interval) / 2);
         QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(focused(), driver.Button1());
         QCOMPARE(driver.records(), QStringLiteral("Preschool-5: lego \r\n"));
         // A click of its own, after the interval, acts.
         clickAt(form, point, start + quint64(interval) * 3);
-        QCOMPARE(driver.shownControls(), numberEntry);
+        QCOMPARE(driver.shownControls(), shownAfterAClickOfItsOwn);
     }
 };
 

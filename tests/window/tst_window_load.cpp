@@ -1,0 +1,283 @@
+#include "BoxText.hpp"
+#include "RecordBoxFill.hpp"
+#include "StepGuard.hpp"
+#include "WindowDriver.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <functional>
+
+using namespace Shown;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
+// Record lines, CR LF after each, until the text is at least length units long.
+QString recordLines(qsizetype length) {
+    QString text;
+    text.reserve(length + 64);
+    for (int number = 1; text.size() < length; ++number) {
+        text += QStringLiteral("Preschool-") + QString::number(number) +
+                QStringLiteral(": kukly lego \r\n");
+    }
+    return text;
+}
+
+// A register long enough to load in pieces for a good while (about a second
+// here), so that its progress shows.
+QByteArray longRegister() {
+    return recordLines(4 * recordBoxFillInOnePiece).toUtf8();
+}
+
+// Runs act once, from inside the window's next long step, as soon as the
+// load's progress dialog shows.
+class DuringLoad : public QObject {
+public:
+    explicit DuringLoad(QWidget& window, std::function<void(QProgressDialog&)> act)
+        : window_(window)
+        , act_(std::move(act)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* const progress = window_.findChild<QProgressDialog*>();
+            if (progress != nullptr && progress->isVisible()) {
+                timer_.stop();
+                acted_ = true;
+                act_(*progress);
+            }
+        });
+        timer_.start(10);
+    }
+    [[nodiscard]] bool acted() const { return acted_; }
+
+private:
+    QWidget& window_;
+    std::function<void(QProgressDialog&)> act_;
+    QTimer timer_;
+    bool acted_ = false;
+};
+
+} // namespace
+
+// Loading a register long enough to go into the box in pieces: its progress,
+// its Cancel, what undo does after it, and the window held off meanwhile.
+class WindowLoadTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+    QString longFile_;
+
+    // A register typed in Add mode, its last step still to be undone.
+    static void addOneRecord(WindowDriver& driver) {
+        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+    }
+
+    void startLoad(WindowDriver& driver) const {
+        driver.enterFileName(longFile_);
+        driver.pick(Row::load);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        longFile_ = folder_.filePath(QStringLiteral("long.txt"));
+        writeFile(longFile_, longRegister());
+    }
+
+    // Cancel, Escape or closing the progress dialog stops the load and leaves
+    // the register as it was, its undo history included; the user is back at
+    // the file name, as after a failed load, with nothing to read.
+    void cancelLeavesTheRegisterAsItWas_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << QStringLiteral("button");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("dialog closed") << QStringLiteral("close");
+        QTest::newRow("Escape in the window") << QStringLiteral("window");
+    }
+
+    void cancelLeavesTheRegisterAsItWas() {
+        QFETCH(QString, how);
+        WindowDriver driver;
+        addOneRecord(driver);
+        const QString before = driver.records();
+        const QTextDocument* const document = driver.Memo1()->document();
+        DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
+            if (how == QStringLiteral("button")) {
+                auto* const cancel = progress.findChild<QPushButton*>();
+                QVERIFY(cancel != nullptr);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (how == QStringLiteral("escape")) {
+                QTest::keyClick(&progress, Qt::Key_Escape);
+            } else if (how == QStringLiteral("window")) {
+                // Where the keyboard may still be while the dialog shows.
+                QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
+            } else {
+                progress.close();
+            }
+        });
+        startLoad(driver);
+        QVERIFY(stop.acted());
+        QCOMPARE(driver.records(), before);
+        QCOMPARE(driver.Memo1()->document(), document);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QVERIFY(driver.dialogs().shown.empty());
+        QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
+        QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // No key, click or other handler acts while the load runs; the window's
+    // close waits until the load has stopped, then ends the program's window.
+    void windowIsHeldOffWhileTheLoadRuns() {
+        WindowDriver driver;
+        addOneRecord(driver);
+        const QString before = driver.records();
+        const QByteArray stored = contentsOf(longFile_);
+        DuringLoad meddle(driver.form(), [&driver](QProgressDialog&) {
+            // A save chosen in the list and a mode button, as if clicked.
+            driver.select(Row::save);
+            driver.raiseChoice();
+            Q_EMIT driver.Button1()->clicked();
+            QTest::keyClick(driver.ListBox1(), Qt::Key_Up);
+            QTest::keyClick(driver.ListBox1(), Qt::Key_Return);
+            QVERIFY(driver.form().close() == false);
+            QVERIFY(driver.form().isVisible());
+        });
+        startLoad(driver);
+        QVERIFY(meddle.acted());
+        QCOMPARE(contentsOf(longFile_), stored);
+        QCOMPARE(driver.records(), before);
+        QVERIFY(driver.dialogs().shown.empty());
+        QTRY_VERIFY(!driver.form().isVisible());
+    }
+
+    // After a long load, the next step is undone and redone on its own, and
+    // the load itself is never undone.
+    void undoAfterALongLoadTakesBackOnlyTheNextStep() {
+        WindowDriver driver;
+        addOneRecord(driver);
+        startLoad(driver);
+        const QString loaded = QString::fromUtf8(contentsOf(longFile_));
+        QCOMPARE(driver.records(), loaded);
+        QCOMPARE(driver.shownControls(), menu);
+        driver.addRecord(QStringLiteral("x7"), {});
+        const QString opened = loaded + QStringLiteral("Preschool-x7:\r\n");
+        QCOMPARE(driver.records(), opened);
+        QPlainTextEdit& box = *driver.Memo1();
+        box.setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(&box, QKeySequence::Undo);
+        QCOMPARE(driver.records(), loaded + QStringLiteral("\r\n"));
+        QTest::keySequence(&box, QKeySequence::Undo);
+        QCOMPARE(driver.records(), loaded);
+        QTest::keySequence(&box, QKeySequence::Undo);
+        QCOMPARE(driver.records(), loaded);
+        QVERIFY(!box.document()->isUndoAvailable());
+        QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(driver.records(), loaded + QStringLiteral("\r\n"));
+        QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(driver.records(), opened);
+    }
+
+    // The progress shows only once a fill has run for its delay, and never
+    // for a text that goes in at once.
+    void progressShowsOnlyAfterItsDelay_data() {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("long") << 8 * recordBoxFillInOnePiece << true;
+        QTest::newRow("short") << recordBoxFillInOnePiece << false;
+    }
+
+    void progressShowsOnlyAfterItsDelay() {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, shows);
+        const QString text = recordLines(length).left(length);
+        QWidget window;
+        QPlainTextEdit box(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer clock;
+        qint64 shownAfter = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &window, [&] {
+            const auto* const progress = window.findChild<QProgressDialog*>();
+            if (shownAfter < 0 && progress != nullptr && progress->isVisible()) {
+                shownAfter = clock.elapsed();
+            }
+        });
+        watch.start(1);
+        clock.start();
+        fillRecordBox(box, text, window, [] { return false; });
+        const qint64 took = clock.elapsed();
+        watch.stop();
+        QCOMPARE(crlfTextOf(*box.document()), text);
+        if (shows) {
+            QVERIFY2(took > 2 * recordBoxFillProgressDelay.count(),
+                     "the fill was too quick to show its progress");
+            QVERIFY(shownAfter >= recordBoxFillProgressDelay.count());
+        } else {
+            QCOMPARE(shownAfter, qint64(-1));
+        }
+        QVERIFY(window.findChild<QProgressDialog*>() == nullptr);
+    }
+
+    // Where a piece of the fill ends between a CR and its LF, or between the
+    // halves of a surrogate pair, the box still holds the same text: one line
+    // break, one character.
+    void pieceBoundaryKeepsBreaksAndCharacters_data() {
+        QTest::addColumn<QString>("atBoundary");
+        QTest::addColumn<int>("beforeBoundary");
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<QString>("nextLine");
+        const QString record = QStringLiteral("Preschool-1: kukly lego ");
+        QTest::newRow("CR | LF") << QStringLiteral("\r\n") << 1 << QString() << record;
+        QTest::newRow("surrogate pair | ")
+            << QStringLiteral("\U0001F9F8\r\n") << 1 << QStringLiteral("\U0001F9F8") << record;
+        QTest::newRow("CR LF | CR LF") << QStringLiteral("\r\n\r\n") << 2 << QString() << QString();
+    }
+
+    void pieceBoundaryKeepsBreaksAndCharacters() {
+        QFETCH(QString, atBoundary);
+        QFETCH(int, beforeBoundary);
+        QFETCH(QString, lineEnd);
+        QFETCH(QString, nextLine);
+        // The first piece ends beforeBoundary units into atBoundary; the lines
+        // before it are short, as records are.
+        QString text = recordLines(recordBoxFillPiece - 64);
+        const qsizetype lineStart = text.size();
+        const QString line = QStringLiteral("Preschool-0:") +
+                             QString(recordBoxFillPiece - beforeBoundary - lineStart - 12, u' ');
+        text += line + atBoundary + recordLines(recordBoxFillInOnePiece);
+        QCOMPARE(text.mid(recordBoxFillPiece - beforeBoundary, atBoundary.size()), atBoundary);
+        const int lines = int(text.count(QStringLiteral("\r\n")));
+        QWidget window;
+        QPlainTextEdit box(&window);
+        fillRecordBox(box, text, window, [] { return false; });
+        QCOMPARE(box.document()->blockCount(), lines + 1);
+        // Each CR LF before the line is one position of the document.
+        const QTextBlock atPiece = box.document()->findBlockByNumber(
+            int(text.first(lineStart).count(QStringLiteral("\r\n"))));
+        QCOMPARE(atPiece.text(), line + lineEnd);
+        QCOMPARE(atPiece.next().text(), nextLine);
+        QCOMPARE(crlfTextOf(*box.document()), text);
+    }
+};
+
+QTEST_MAIN(WindowLoadTest)
+#include "tst_window_load.moc"
