@@ -66,9 +66,9 @@ class ScreenReaderTest(unittest.TestCase):
         try:
             wait_until(heard, timeout=timeout, what=f"Orca to say {phrases}")
         except Timeout:
+            kept = self.reader.keep_logs()
             self.fail(f"Orca did not say {phrases!r} in this order; it said "
-                      f"{self.reader.spoken()[self.heard_from:]!r} "
-                      f"(Orca's log: {self.reader.debug_file})")
+                      f"{self.reader.spoken()[self.heard_from:]!r} (its log and all it said: {kept})")
         self.heard_from = len(self.reader.spoken())
 
     def step(self, *keys, typed=None):
