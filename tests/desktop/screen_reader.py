@@ -4,8 +4,10 @@ to a file: speech-dispatcher runs with its generic output module, whose
 Orca's own debug log (--debug-file) says why it spoke, for a failing test."""
 
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from desktop_session import Timeout, wait_until
@@ -58,6 +60,24 @@ ORCA_SETTINGS = """\
 """
 
 
+# Orca started as /usr/bin/orca starts it, less its one-instance-per-user
+# rule: that script refuses to run beside another Orca of the same user, and
+# with --replace kills every one (pgrep -u UID -x orca), other desktops' too.
+# This one runs in its own session alone, under the name python3.
+ORCA_LAUNCHER = """\
+import sys
+from orca import debug
+debug.debugLevel = debug.LEVEL_ALL
+debug.eventDebugLevel = debug.LEVEL_OFF
+debug.debugFile = open(sys.argv[2], "w")
+from orca import orca
+manager = orca.getSettingsManager()
+manager.activate(sys.argv[1], {})
+sys.path.insert(0, manager.getPrefsDir())
+sys.exit(orca.main())
+"""
+
+
 class ScreenReader:
     """speech-dispatcher and Orca, started in the session's environment;
     stop() ends both and everything they started."""
@@ -92,8 +112,8 @@ class ScreenReader:
                      "--timeout", "0", "--pid-file", os.path.join(self.folder, "speechd.pid")],
                     env=dict(self.env, HOME=speechd))
         wait_until(lambda: os.path.exists(socket), what="speech-dispatcher's socket")
-        self._spawn(["orca", "--replace", "--user-prefs", os.path.join(self.folder, "orca"),
-                     "--debug-file", self.debug_file])
+        self._spawn(["/usr/bin/python3", "-c", ORCA_LAUNCHER, os.path.join(self.folder, "orca"),
+                     self.debug_file])
         wait_until(lambda: self.spoken(), timeout=30, what="Orca's first words")
         return self
 
@@ -114,6 +134,15 @@ class ScreenReader:
                 return log.read()
         except OSError:
             return ""
+
+    def keep_logs(self):
+        """Copies Orca's log and what it said out of the session's folder, which
+        goes with the session, and returns where they are."""
+        kept = tempfile.mkdtemp(prefix="toys-screen-reader-log-")
+        for path in (self.debug_file, self.spoken_file):
+            if os.path.exists(path):
+                shutil.copy(path, kept)
+        return kept
 
     def stop(self):
         for signal_number in (signal.SIGTERM, signal.SIGKILL):

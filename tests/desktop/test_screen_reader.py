@@ -28,19 +28,17 @@ class ScreenReaderTest(unittest.TestCase):
     def setUp(self):
         from screen_reader import ScreenReader
         self.reader = ScreenReader(SESSION).start()
-        self.addCleanup(self.stop_reader)
+        self.addCleanup(self.reader.stop)
         from running_program import RunningProgram
         self.folder = tempfile.TemporaryDirectory(prefix="toys-files-")
         self.addCleanup(self.folder.cleanup)
         self.heard_from = 0
-        self.program = RunningProgram(SESSION, PROGRAM, self.folder.name)
-
-    def stop_reader(self):
-        self.reader.stop()
-        self.assertEqual(self.reader.leftover_processes(), [])
+        self.program = RunningProgram(SESSION, PROGRAM, self.folder.name, screen_reader=True)
 
     def tearDown(self):
         exit_code, errors = self.program.close()
+        self.reader.stop()
+        self.assertEqual(self.reader.leftover_processes(), [])
         self.assertEqual(exit_code, 0, errors)
         self.assertNotIn("ERROR: AddressSanitizer", errors)
         self.assertNotIn("runtime error:", errors)
@@ -66,9 +64,9 @@ class ScreenReaderTest(unittest.TestCase):
         try:
             wait_until(heard, timeout=timeout, what=f"Orca to say {phrases}")
         except Timeout:
+            kept = self.reader.keep_logs()
             self.fail(f"Orca did not say {phrases!r} in this order; it said "
-                      f"{self.reader.spoken()[self.heard_from:]!r} "
-                      f"(Orca's log: {self.reader.debug_file})")
+                      f"{self.reader.spoken()[self.heard_from:]!r} (its log and all it said: {kept})")
         self.heard_from = len(self.reader.spoken())
 
     def step(self, *keys, typed=None):
