@@ -73,12 +73,12 @@ std::optional<qsizetype> RecordBoxIndex::lastStartingWith(QStringView prefix) {
     }
 }
 
-void RecordBoxIndex::documentChanged(int position, int /*charsRemoved*/, int charsAdded) noexcept {
+void RecordBoxIndex::documentChanged(int position, int charsRemoved, int charsAdded) noexcept {
     if (openSteps_ > 0 || stale_) {
         return;
     }
     try {
-        readChange(position, charsAdded);
+        readChange(position, charsRemoved, charsAdded);
     } catch (...) {
         // Nothing may leave a slot that Qt's edit calls; the lines are read
         // again when next asked for, and a failure then is reported.
@@ -86,7 +86,7 @@ void RecordBoxIndex::documentChanged(int position, int /*charsRemoved*/, int cha
     }
 }
 
-void RecordBoxIndex::readChange(int position, int charsAdded) {
+void RecordBoxIndex::readChange(int position, int charsRemoved, int charsAdded) {
     // Everything before position is as it was, and so is everything after the
     // block that holds position + charsAdded: the blocks between stand where
     // the kept lines between stood, as many fewer or more as the document
@@ -97,9 +97,12 @@ void RecordBoxIndex::readChange(int position, int charsAdded) {
         return;
     }
     const int firstNumber = first.blockNumber();
-    // Typing changes one block: its end is found without a second search.
+    // Text only added or only taken away, with no block come or gone, as a
+    // keystroke does it, stays in one block; else the change's end is looked up.
+    const bool oneWay = charsRemoved == 0 || charsAdded == 0;
     int count = 1;
-    if (position + charsAdded >= first.position() + first.length()) {
+    if ((!oneWay || watched_->blockCount() != lines_.size()) &&
+        position + charsAdded >= first.position() + first.length()) {
         const QTextBlock last = watched_->findBlock(position + charsAdded);
         count =
             (last.isValid() ? last.blockNumber() : watched_->blockCount() - 1) - firstNumber + 1;

@@ -67,7 +67,7 @@ public:
 private:
     [[nodiscard]] qsizetype lineCount() const;
     void documentChanged(int position, int charsRemoved, int charsAdded) noexcept;
-    void readChange(int position, int charsAdded);
+    void readChange(int position, int charsRemoved, int charsAdded);
     void readEdit(int first, int blocksBefore);
     // The count blocks from first (number firstNumber) on stand where
     // `replaced` of the kept lines stood; reads them unless that is past the
