@@ -18,9 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTest>
 #include <QTextDocument>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -470,8 +470,8 @@ const bool registered = [] {
                 ->ComputeStatistics("min", smallest);
         }
     }
-    for (const qsizetype length : {qsizetype{EntryField::longestText}, qsizetype{5'000'000},
-                                   qsizetype{64} << 20}) {
+    for (const qsizetype length :
+         {qsizetype{EntryField::longestText}, qsizetype{5'000'000}, qsizetype{64} << 20}) {
         benchmark::RegisterBenchmark("entry_paste", entryPaste)
             ->Unit(benchmark::kMillisecond)
             ->Arg(length)

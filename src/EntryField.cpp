@@ -61,7 +61,7 @@ public:
         }
         if (text.size() > EntryField::longestText) {
             // Reported once the field has put its old text back.
-            QMetaObject::invokeMethod(&field_, &EntryField::textTooLong, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&field_, "textTooLong", Qt::QueuedConnection);
             return Invalid;
         }
         return Acceptable;
@@ -149,7 +149,7 @@ bool EntryField::insertFirstLine(QString text) {
         text.truncate(found);
     }
     if (text.size() + this->text().size() - selectedText().size() > longestText) {
-        QMetaObject::invokeMethod(this, &EntryField::textTooLong, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "textTooLong", Qt::QueuedConnection);
         return false;
     }
     insert(text);

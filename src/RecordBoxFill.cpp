@@ -78,7 +78,8 @@ private:
 QTextDocument* newDocumentLike(const QTextDocument& kept, QObject* owner) {
     auto* const document = new QTextDocument(owner);
     auto* const layout = new QPlainTextDocumentLayout(document);
-    if (const auto* keptLayout = qobject_cast<const QPlainTextDocumentLayout*>(kept.documentLayout())) {
+    if (const auto* keptLayout =
+            qobject_cast<const QPlainTextDocumentLayout*>(kept.documentLayout())) {
         layout->setCursorWidth(keptLayout->cursorWidth());
     }
     document->setDocumentLayout(layout);
@@ -105,8 +106,8 @@ void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
     QTextDocument& document = *newDocumentLike(kept.document(), &box);
     box.setDocument(&document);
 
-    QProgressDialog progress(QStringLiteral("Loading the register..."), QStringLiteral("Cancel"),
-                             0, progressSteps, &window);
+    QProgressDialog progress(QStringLiteral("Loading the register..."), QStringLiteral("Cancel"), 0,
+                             progressSteps, &window);
     progress.setWindowTitle(QStringLiteral("Preschool"));
     // Not modal: Qt would then drop a close of the window; the caller holds the window off.
     progress.setWindowModality(Qt::NonModal);

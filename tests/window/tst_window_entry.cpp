@@ -3,8 +3,8 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace Shown;
 
@@ -45,33 +45,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
         const QString lego = QStringLiteral("Preschool-99: lego");
-        QTest::newRow("paste, CR LF") << false << QStringLiteral("12\r\n") + lego
-                                      << QStringLiteral("a12b");
-        QTest::newRow("paste, LF") << false << QStringLiteral("12\n") + lego
-                                   << QStringLiteral("a12b");
-        QTest::newRow("paste, CR") << false << QStringLiteral("12\r") + lego
-                                   << QStringLiteral("a12b");
-        QTest::newRow("paste, U+2028") << false << QStringLiteral("12\u2028") + lego
-                                       << QStringLiteral("a12b");
-        QTest::newRow("paste, U+2029") << false << QStringLiteral("12\u2029") + lego
-                                       << QStringLiteral("a12b");
-        QTest::newRow("paste, NEL") << false << QStringLiteral("12\u0085") + lego
-                                    << QStringLiteral("a12b");
+        QTest::newRow("paste, CR LF")
+            << false << QStringLiteral("12\r\n") + lego << QStringLiteral("a12b");
+        QTest::newRow("paste, LF")
+            << false << QStringLiteral("12\n") + lego << QStringLiteral("a12b");
+        QTest::newRow("paste, CR")
+            << false << QStringLiteral("12\r") + lego << QStringLiteral("a12b");
+        QTest::newRow("paste, U+2028")
+            << false << QStringLiteral("12\u2028") + lego << QStringLiteral("a12b");
+        QTest::newRow("paste, U+2029")
+            << false << QStringLiteral("12\u2029") + lego << QStringLiteral("a12b");
+        QTest::newRow("paste, NEL")
+            << false << QStringLiteral("12\u0085") + lego << QStringLiteral("a12b");
         QTest::newRow("paste, vertical tab")
             << false << QStringLiteral("12\v") + lego << QStringLiteral("a12b");
         QTest::newRow("paste, form feed")
             << false << QStringLiteral("12\f") + lego << QStringLiteral("a12b");
-        QTest::newRow("paste, U+FDD0") << false << QStringLiteral("12\uFDD0") + lego
-                                       << QStringLiteral("a12b");
+        QTest::newRow("paste, U+FDD0")
+            << false << QStringLiteral("12\uFDD0") + lego << QStringLiteral("a12b");
         QTest::newRow("paste, one line ending in a break")
             << false << QStringLiteral("12\r\n") << QStringLiteral("a12b");
-        QTest::newRow("paste, breaks first") << false << QStringLiteral("\r\n12")
-                                             << QStringLiteral("ab");
-        QTest::newRow("paste, one line") << false << QStringLiteral("12 x")
-                                         << QStringLiteral("a12 xb");
+        QTest::newRow("paste, breaks first")
+            << false << QStringLiteral("\r\n12") << QStringLiteral("ab");
+        QTest::newRow("paste, one line")
+            << false << QStringLiteral("12 x") << QStringLiteral("a12 xb");
         // A drop goes in where it lands: after the short text.
-        QTest::newRow("drop, CR LF") << true << QStringLiteral("12\r\n") + lego
-                                     << QStringLiteral("ab12");
+        QTest::newRow("drop, CR LF")
+            << true << QStringLiteral("12\r\n") + lego << QStringLiteral("ab12");
     }
 
     void fieldKeepsTheFirstLineOfWhatComesIn() {

@@ -69,8 +69,8 @@ private Q_SLOTS:
         QTest::newRow("menu, File") << QStringLiteral("menu") << QStringLiteral("Button2");
         QTest::newRow("menu, Show") << QStringLiteral("menu") << QStringLiteral("Button3");
         QTest::newRow("number entry") << QStringLiteral("add") << QStringLiteral("Edit1");
-        QTest::newRow("toy selection, list") << QStringLiteral("toys")
-                                             << QStringLiteral("ListBox1");
+        QTest::newRow("toy selection, list")
+            << QStringLiteral("toys") << QStringLiteral("ListBox1");
         QTest::newRow("toy selection, register")
             << QStringLiteral("toys") << QStringLiteral("Memo1");
         QTest::newRow("function selection, list")

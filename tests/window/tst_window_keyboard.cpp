@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QStyleHints>
 #include <QSpontaneKeyEvent>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 

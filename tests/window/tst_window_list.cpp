@@ -31,8 +31,8 @@ int rowInView(const ChoiceListBox& list) {
 void turnWheel(ChoiceListBox& list, bool down) {
     const QPointF centre = list.viewport()->rect().center();
     QWheelEvent wheel(centre, list.viewport()->mapToGlobal(centre), QPoint(),
-                      QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+                      QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(list.viewport(), &wheel);
 }
 
@@ -177,8 +177,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("gesture");
         QTest::newRow("right click") << QStringLiteral("right");
         QTest::newRow("middle click") << QStringLiteral("middle");
-        QTest::newRow("left press, drag off the list, hold, release")
-            << QStringLiteral("drag");
+        QTest::newRow("left press, drag off the list, hold, release") << QStringLiteral("drag");
         QTest::newRow("left press, release off the list") << QStringLiteral("elsewhere");
         QTest::newRow("left press, right click, left release") << QStringLiteral("chord");
     }

@@ -247,10 +247,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nextLine");
         const QString record = QStringLiteral("Preschool-1: kukly lego ");
         QTest::newRow("CR | LF") << QStringLiteral("\r\n") << 1 << QString() << record;
-        QTest::newRow("surrogate pair | ") << QStringLiteral("\U0001F9F8\r\n") << 1
-                                           << QStringLiteral("\U0001F9F8") << record;
-        QTest::newRow("CR LF | CR LF") << QStringLiteral("\r\n\r\n") << 2 << QString()
-                                       << QString();
+        QTest::newRow("surrogate pair | ")
+            << QStringLiteral("\U0001F9F8\r\n") << 1 << QStringLiteral("\U0001F9F8") << record;
+        QTest::newRow("CR LF | CR LF") << QStringLiteral("\r\n\r\n") << 2 << QString() << QString();
     }
 
     void pieceBoundaryKeepsBreaksAndCharacters() {
