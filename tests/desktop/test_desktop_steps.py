@@ -317,8 +317,13 @@ class DropTest(StepsCase):
         """Starts a drag of a file or a text in another program's window and
         drops it on target, all through the X server's pointer."""
         session = self.program.session
-        source = subprocess.Popen([DRAG_SOURCE, kind, value], env=dict(session.env,
-                                  QT_QPA_PLATFORM="xcb"), stderr=subprocess.DEVNULL)
+        env = dict(session.env, QT_QPA_PLATFORM="xcb")
+        # As for the program (see RunningProgram): libxkbcommon-x11 trips strict
+        # string checks of AddressSanitizer.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] = ":".join(option for option in env["ASAN_OPTIONS"].split(":")
+                                           if not option.startswith("strict_string_checks"))
+        source = subprocess.Popen([DRAG_SOURCE, kind, value], env=env, stderr=subprocess.DEVNULL)
         try:
             window = wait_until(lambda: subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"],
