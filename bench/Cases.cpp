@@ -15,6 +15,7 @@
 #include "registry/ToyQueries.hpp"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -637,6 +638,30 @@ void windowFloor(benchmark::State& state) {
     settle();
 }
 
+// Ctrl+V in the entry field with a one-line text of state.range(0) units on
+// the clipboard, up to the field's repaint: a text of at most
+// EntryField::longestText units goes in, a longer one is refused with a message.
+void entryPaste(benchmark::State& state) {
+    const QString text(state.range(0), u'7');
+    WindowDriver session;
+    session.click(session.Button2());
+    QGuiApplication::clipboard()->setText(text);
+    EntryField& field = *session.Edit1();
+    field.setFocus(Qt::OtherFocusReason);
+    for (auto _ : state) {
+        state.PauseTiming();
+        field.clear();
+        session.dialogs().shown.clear();
+        settle();
+        state.ResumeTiming();
+        QTest::keySequence(&field, QKeySequence::Paste);
+        field.repaint();
+        settle();
+    }
+    state.counters["taken"] = field.text().size() == text.size() ? 1 : 0;
+    state.counters["refused"] = session.dialogs().shown.empty() ? 0 : 1;
+}
+
 // The smallest of the repetitions' times: what other programs on the machine
 // do can only add to a case's time, never take from it.
 double smallest(const std::vector<double>& values) {
@@ -687,6 +712,13 @@ const bool registered = [] {
                 ->Arg(size)
                 ->ComputeStatistics("min", smallest);
         }
+    }
+    for (const qsizetype length :
+         {qsizetype{EntryField::longestText}, qsizetype{5'000'000}, qsizetype{64} << 20}) {
+        benchmark::RegisterBenchmark("entry_paste", entryPaste)
+            ->Unit(benchmark::kMillisecond)
+            ->Arg(length)
+            ->ComputeStatistics("min", smallest);
     }
     for (const auto& [name, run] : {std::pair<const char*, Case>{"window_create", windowCreate},
                                     std::pair<const char*, Case>{"window_floor", windowFloor}}) {

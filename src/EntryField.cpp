@@ -1,6 +1,10 @@
 #include "EntryField.hpp"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QValidator>
 #include <algorithm>
 #include <limits>
@@ -31,6 +35,11 @@ bool isLineBreak(QChar unit) {
     }
 }
 
+qsizetype firstBreak(const QString& text) {
+    const auto found = std::find_if(text.cbegin(), text.cend(), isLineBreak);
+    return found == text.cend() ? -1 : qsizetype(found - text.cbegin());
+}
+
 // Every change of the field's text passes here, whatever made it (typing, a
 // paste by key, menu or middle button, a drop, an input method), before the
 // field shows it. The text before the change holds no break, so the first
@@ -42,9 +51,8 @@ public:
         , field_(field) {}
 
     State validate(QString& text, int& caret) const override {
-        const auto firstBreak = std::find_if(text.cbegin(), text.cend(), isLineBreak);
-        if (firstBreak != text.cend()) {
-            const auto cut = int(firstBreak - text.cbegin());
+        if (const qsizetype found = firstBreak(text); found >= 0) {
+            const auto cut = int(found);
             // What followed the text put in stays; when the caret is not after
             // the break (no paste leaves it so), the rest goes with the break.
             const int keptFrom = caret > cut ? caret : int(text.size());
@@ -53,7 +61,7 @@ public:
         }
         if (text.size() > EntryField::longestText) {
             // Reported once the field has put its old text back.
-            QMetaObject::invokeMethod(&field_, &EntryField::textTooLong, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&field_, "textTooLong", Qt::QueuedConnection);
             return Invalid;
         }
         return Acceptable;
@@ -82,7 +90,70 @@ void EntryField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        pasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void EntryField::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes the selection, where the system has one.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly() && rect().contains(event->position().toPoint())) {
+        deselect();
+        pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void EntryField::dropEvent(QDropEvent* event) {
+    // Text moved within the field is its own, one line already.
+    if (event->source() == this || !event->mimeData()->hasText() || isReadOnly()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    if (insertFirstLine(event->mimeData()->text())) {
+        event->acceptProposedAction();
+        setFocus(Qt::MouseFocusReason);
+    } else {
+        event->ignore();
+    }
+}
+
+void EntryField::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* const menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's Paste (named as Qt names it) goes the way Ctrl+V goes.
+    const QString pasteName = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* const action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteName) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this,
+                    [this] { pasteFrom(QClipboard::Clipboard); });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+void EntryField::pasteFrom(QClipboard::Mode mode) {
+    insertFirstLine(QGuiApplication::clipboard()->text(mode));
+}
+
+bool EntryField::insertFirstLine(QString text) {
+    if (const qsizetype found = firstBreak(text); found >= 0) {
+        text.truncate(found);
+    }
+    if (text.size() + this->text().size() - selectedText().size() > longestText) {
+        QMetaObject::invokeMethod(this, "textTooLong", Qt::QueuedConnection);
+        return false;
+    }
+    insert(text);
+    return true;
 }
 
 void EntryField::keyReleaseEvent(QKeyEvent* event) {

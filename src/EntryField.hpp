@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSet>
 
@@ -14,7 +15,9 @@ inline constexpr quint16 VK_RETURN = 13;
 //
 // The field holds one line: of a text pasted, dropped or typed in that holds
 // line breaks, only the part before the first break goes in. A text longer
-// than the field can show without holding up the window is refused whole.
+// than the field can show without holding up the window is refused whole, and
+// a paste or drop is measured before it goes in (the plain field would keep an
+// undo record for every character of it, and take seconds to give it back).
 // Ctrl+Y redoes, as Ctrl+Shift+Z does.
 class EntryField final : public QLineEdit {
     Q_OBJECT
@@ -36,8 +39,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void pasteFrom(QClipboard::Mode mode);
+    // Puts the first line of text in at the caret, unless the field would then
+    // be too long; returns whether it went in.
+    bool insertFirstLine(QString text);
+
     // Keys pressed while the field had the focus and not yet released.
     QSet<int> keysPressedHere_;
 };

@@ -63,8 +63,11 @@ private:
     void giveBack() {
         document_->setParent(&box_);
         QTextDocument* const replaced = box_.document();
-        box_.setDocument(std::exchange(document_, nullptr));
-        delete replaced;
+        if (replaced != document_) {
+            box_.setDocument(document_);
+            delete replaced;
+        }
+        document_ = nullptr;
         box_.setTextCursor(caret_);
         box_.verticalScrollBar()->setValue(scroll_);
     }

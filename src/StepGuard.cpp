@@ -60,7 +60,7 @@ StepGuard::Step::~Step() {
     guard_.stopAsked_ = false;
     if (std::exchange(guard_.closeHeld_, false)) {
         // Closed from the event loop, once the handler that ran the step has returned.
-        QMetaObject::invokeMethod(&guard_.window_, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&guard_.window_, "close", Qt::QueuedConnection);
     }
 }
 

@@ -165,15 +165,33 @@ class LongLoadTest(StepsCase):
                 return child
         return None
 
-    # Closing the window during the load asks nothing: the load stops and the
+    # Closing the window during the load (its close button, where a modal
+    # dialog used to drop the click) asks nothing: the load stops and the
     # program ends (tearDown checks its exit code), the file untouched.
     def test_closing_the_window_during_the_load_ends_the_program(self):
         p = self.program
         self.start_loading("long.txt")
         self.wait_for_progress()
-        p.session.xdotool("windowactivate", "--sync", p.window_id)
-        p.session.xdotool("key", "--clearmodifiers", "alt+F4")
-        p.process.wait(timeout=LOAD_TIMEOUT)
+        # The close button at the right end of openbox's title bar, just above
+        # the window (xwininfo, unlike xdotool, places a framed window right).
+        info = subprocess.run(["xwininfo", "-id", p.window_id], env=p.session.env,
+                              capture_output=True, text=True, check=True).stdout
+        place = {key.strip(): value.strip() for key, value in
+                 (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+        left, top = int(place["Absolute upper-left X"]), int(place["Absolute upper-left Y"])
+        p.session.xdotool("mousemove", str(left + int(place["Width"]) - 10), str(top - 10),
+                          "click", "1")
+        # The load stops: it never gets to its end, where the menu would show.
+        deadline = time.monotonic() + LOAD_TIMEOUT
+        menu_seen = False
+        while p.process.poll() is None and time.monotonic() < deadline:
+            try:
+                menu_seen = menu_seen or p.showing() == MENU
+            except Exception:  # the program is going; its accessible with it
+                pass
+            time.sleep(0.05)
+        p.process.wait(timeout=10)
+        self.assertFalse(menu_seen)
         self.assertEqual(self.read("long.txt"), long_register())
 
 
@@ -299,8 +317,13 @@ class DropTest(StepsCase):
         """Starts a drag of a file or a text in another program's window and
         drops it on target, all through the X server's pointer."""
         session = self.program.session
-        source = subprocess.Popen([DRAG_SOURCE, kind, value], env=dict(session.env,
-                                  QT_QPA_PLATFORM="xcb"), stderr=subprocess.DEVNULL)
+        env = dict(session.env, QT_QPA_PLATFORM="xcb")
+        # As for the program (see RunningProgram): libxkbcommon-x11 trips strict
+        # string checks of AddressSanitizer.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] = ":".join(option for option in env["ASAN_OPTIONS"].split(":")
+                                           if not option.startswith("strict_string_checks"))
+        source = subprocess.Popen([DRAG_SOURCE, kind, value], env=env, stderr=subprocess.DEVNULL)
         try:
             window = wait_until(lambda: subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"],

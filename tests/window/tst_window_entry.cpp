@@ -1,8 +1,10 @@
 #include "WindowDriver.hpp"
 
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 using namespace Shown;
 
@@ -128,6 +130,28 @@ private Q_SLOTS:
         QCOMPARE(driver.shownControls(), nameEntry);
     }
 
+    // The field's own menu pastes as Ctrl+V does: one line.
+    void menuPasteKeepsTheFirstLine() {
+        WindowDriver driver;
+        driver.click(driver.Button1());
+        EntryField& edit = *driver.Edit1();
+        QGuiApplication::clipboard()->setText(QStringLiteral("12\r\nPreschool-99: lego"));
+        QTimer::singleShot(0, &edit, [] {
+            auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu != nullptr);
+            for (QAction* const action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                    action->trigger();
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, edit.rect().center(),
+                                edit.mapToGlobal(edit.rect().center()));
+        QApplication::sendEvent(&edit, &event);
+        QTRY_COMPARE(edit.text(), QStringLiteral("12"));
+    }
+
     // Typing after a refused paste goes on as before.
     void typingGoesOnAfterARefusal() {
         WindowDriver driver;
@@ -137,8 +161,9 @@ private Q_SLOTS:
         settle();
         driver.type(QStringLiteral("2"));
         QCOMPARE(driver.Edit1()->text(), QStringLiteral("12"));
+        // Undo takes the typing back (Qt joins the two keys), Ctrl+Y redoes it.
         QTest::keySequence(driver.Edit1(), QKeySequence::Undo);
-        QCOMPARE(driver.Edit1()->text(), QStringLiteral("1"));
+        QCOMPARE(driver.Edit1()->text(), QString());
         QTest::keyClick(driver.Edit1(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(driver.Edit1()->text(), QStringLiteral("12"));
     }
