@@ -7,11 +7,11 @@
 #include <cstdint>
 
 class ChoiceListBox;
-class ScreenReaderNotice;
 class Dialogs;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class ScreenReaderNotice;
 
 // The program's one window: a prompt, three mode buttons, an entry field, a
 // one-entry-high choice list, the record box and the result box. The record
