@@ -7,12 +7,12 @@
 #include <cstdint>
 
 class ChoiceListBox;
-class ScreenReaderNotice;
 class Dialogs;
-class RecordBoxIndex;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class RecordBoxIndex;
+class ScreenReaderNotice;
 class StepGuard;
 
 // The program's one window: a prompt, three mode buttons, an entry field, a

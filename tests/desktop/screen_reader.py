@@ -90,6 +90,16 @@ class ScreenReader:
         self.groups = []
 
     def start(self):
+        """Starts both and waits for Orca's first words; stops what it started
+        when that fails."""
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _start(self):
         speechd = os.path.join(self.folder, "speechd")
         os.makedirs(os.path.join(speechd, "modules"))
         os.makedirs(os.path.join(self.folder, "orca"))
@@ -115,7 +125,6 @@ class ScreenReader:
         self._spawn(["/usr/bin/python3", "-c", ORCA_LAUNCHER, os.path.join(self.folder, "orca"),
                      self.debug_file])
         wait_until(lambda: self.spoken(), timeout=30, what="Orca's first words")
-        return self
 
     def _spawn(self, command, env=None):
         process = subprocess.Popen(command, start_new_session=True, env=env or self.env,

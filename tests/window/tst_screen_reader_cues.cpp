@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -33,35 +34,56 @@ class ScreenReaderCuesTest : public QObject {
 private Q_SLOTS:
     // At every step the prompt labels the control that has the focus; the
     // field and the buttons carry the relation that Orca reads the label by.
+    void promptLabelsTheFocusedControl_data() {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("start") << 0 << QStringLiteral("Button1") << QStringLiteral("Select mode");
+        QTest::newRow("Add") << 1 << QStringLiteral("Edit1")
+                             << QStringLiteral("Enter preschool numbers");
+        QTest::newRow("number") << 2 << QStringLiteral("ListBox1") << QStringLiteral("Select toys");
+        QTest::newRow("menu") << 3 << QStringLiteral("Button1") << QStringLiteral("Select toys");
+        QTest::newRow("Show") << 4 << QStringLiteral("ListBox1")
+                              << QStringLiteral("Select function");
+        QTest::newRow("file name")
+            << 5 << QStringLiteral("ListBox1") << QStringLiteral("Select operation");
+        QTest::newRow("failed save")
+            << 6 << QStringLiteral("Edit1") << QStringLiteral("Enter file name");
+    }
+
     void promptLabelsTheFocusedControl() {
+        QFETCH(int, steps);
+        QFETCH(QString, focused);
+        QFETCH(QString, prompt);
         const QTemporaryDir folder;
         WindowDriver driver;
-        const auto check = [&](QWidget* control, const char* prompt) {
-            QCOMPARE(driver.prompt(), QString::fromLatin1(prompt));
-            QCOMPARE(QApplication::focusWidget(), control);
-            QCOMPARE(driver.Label1()->buddy(), control);
-            if (control != driver.ListBox1()) {
-                const auto labels = accessibleOf(control)->relations(QAccessible::Label);
-                QCOMPARE(labels.size(), 1);
-                QCOMPARE(labels.first().first->object(), driver.Label1());
-                QCOMPARE(labels.first().first->text(QAccessible::Name), driver.prompt());
-            }
+        const std::function<void()> walk[] = {
+            [&] { driver.click(driver.Button1()); },
+            [&] {
+                driver.type(QStringLiteral("12"));
+                driver.enter();
+            },
+            [&] { driver.pick(Row::blank); },
+            [&] { driver.click(driver.Button3()); },
+            [&] {
+                driver.pick(Row::blank);
+                driver.enterFileName(folder.filePath(QStringLiteral("no/such/folder")));
+            },
+            [&] { driver.pick(Row::save); }, // fails: back to the name
         };
-        check(driver.Button1(), "Select mode");
-        driver.click(driver.Button1());
-        check(driver.Edit1(), "Enter preschool numbers");
-        driver.type(QStringLiteral("12"));
-        driver.enter();
-        check(driver.ListBox1(), "Select toys");
-        driver.pick(Row::blank);
-        check(driver.Button1(), "Select toys");
-        driver.click(driver.Button3());
-        check(driver.ListBox1(), "Select function");
-        driver.pick(Row::blank);
-        driver.enterFileName(folder.filePath(QStringLiteral("no/such/folder")));
-        check(driver.ListBox1(), "Select operation");
-        driver.pick(Row::save); // fails: back to the name
-        check(driver.Edit1(), "Enter file name");
+        for (int step = 0; step < steps; ++step) {
+            walk[step]();
+        }
+        auto* const control = driver.form().findChild<QWidget*>(focused);
+        QCOMPARE(driver.prompt(), prompt);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QCOMPARE(driver.Label1()->buddy(), control);
+        if (control != driver.ListBox1()) {
+            const auto labels = accessibleOf(control)->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first().first->object(), driver.Label1());
+            QCOMPARE(labels.first().first->text(QAccessible::Name), prompt);
+        }
     }
 
     // As the list gets the focus it tells which entry it highlights (a focus
