@@ -1,7 +1,7 @@
 #include "BenchSupport.hpp"
 
-#include "ChoiceListBox.hpp"
 #include "registry/FixedLists.hpp"
+#include "window/ChoiceListBox.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

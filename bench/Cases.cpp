@@ -9,10 +9,10 @@
 // Setting up is never timed.
 
 #include "BenchSupport.hpp"
-#include "BoxLines.hpp"
-#include "ChoiceListBox.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
+#include "window/BoxLines.hpp"
+#include "window/ChoiceListBox.hpp"
 
 #include <QAccessible>
 #include <QClipboard>

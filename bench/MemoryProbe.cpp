@@ -1,7 +1,7 @@
 #include "MemoryProbe.hpp"
 
 #include "BenchSupport.hpp"
-#include "BoxLines.hpp"
+#include "window/BoxLines.hpp"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

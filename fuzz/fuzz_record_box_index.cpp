@@ -6,8 +6,8 @@
 
 #include "BoxEdits.hpp"
 #include "FuzzCheck.hpp"
-#include "RecordBoxIndex.hpp"
-#include "TextBox.hpp"
+#include "window/RecordBoxIndex.hpp"
+#include "window/TextBox.hpp"
 
 #include <QApplication>
 #include <QString>

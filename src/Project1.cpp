@@ -1,7 +1,7 @@
-#include "DesktopIdentity.hpp"
-#include "Dialogs.hpp"
-#include "SessionPlatform.hpp"
-#include "Unit1.hpp"
+#include "window/DesktopIdentity.hpp"
+#include "window/Dialogs.hpp"
+#include "window/SessionPlatform.hpp"
+#include "window/Unit1.hpp"
 
 #include <QApplication>
 

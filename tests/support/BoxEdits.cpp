@@ -1,12 +1,12 @@
 #include "BoxEdits.hpp"
 
-#include "BoxLines.hpp"
-#include "RecordBoxFill.hpp"
-#include "RecordBoxIndex.hpp"
-#include "RecordLines.hpp"
 #include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
+#include "window/BoxLines.hpp"
+#include "window/RecordBoxFill.hpp"
+#include "window/RecordBoxIndex.hpp"
+#include "window/RecordLines.hpp"
 
 #include <QClipboard>
 #include <QCoreApplication>

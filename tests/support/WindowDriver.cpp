@@ -1,6 +1,6 @@
 #include "WindowDriver.hpp"
 
-#include "BoxText.hpp"
+#include "window/BoxText.hpp"
 
 #include <QApplication>
 #include <QTest>

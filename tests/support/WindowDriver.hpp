@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ChoiceListBox.hpp"
-#include "Dialogs.hpp"
-#include "EntryField.hpp"
-#include "Unit1.hpp"
 #include "registry/FixedLists.hpp"
+#include "window/ChoiceListBox.hpp"
+#include "window/Dialogs.hpp"
+#include "window/EntryField.hpp"
+#include "window/Unit1.hpp"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
-#include "BoxLines.hpp"
-#include "BoxText.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
+#include "window/BoxLines.hpp"
+#include "window/BoxText.hpp"
 
 #include <QPlainTextEdit>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "LinearWrapLayout.hpp"
 #include "WindowDriver.hpp"
+#include "window/LinearWrapLayout.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "BoxEdits.hpp"
-#include "RecordBoxFill.hpp"
-#include "RecordBoxIndex.hpp"
-#include "RecordLines.hpp"
-#include "TextBox.hpp"
 #include "WindowDriver.hpp"
 #include "registry/RecordEntry.hpp"
+#include "window/RecordBoxFill.hpp"
+#include "window/RecordBoxIndex.hpp"
+#include "window/RecordLines.hpp"
+#include "window/TextBox.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "SessionPlatform.hpp"
+#include "window/SessionPlatform.hpp"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "ScreenFit.hpp"
 #include "WindowDriver.hpp"
+#include "window/ScreenFit.hpp"
 
 #include <QAccessible>
 #include <QFontInfo>

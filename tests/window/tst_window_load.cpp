@@ -1,7 +1,7 @@
-#include "BoxText.hpp"
-#include "RecordBoxFill.hpp"
-#include "StepGuard.hpp"
 #include "WindowDriver.hpp"
+#include "window/BoxText.hpp"
+#include "window/RecordBoxFill.hpp"
+#include "window/StepGuard.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>
