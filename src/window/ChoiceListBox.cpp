@@ -102,6 +102,20 @@ void ChoiceListBox::highlightEntryInView(int topRow) {
     }
 }
 
+void ChoiceListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus()) {
+        QListWidget::currentChanged(current, previous);
+        return;
+    }
+    // Qt 6.4's list tells a screen reader that its new current entry has the
+    // focus whether or not the list has it: filled while hidden, it would take
+    // the screen reader away from the control that has the focus. Without the
+    // focus the change is only the view's; the cue tells the entry once the
+    // list gets the focus.
+    QAbstractItemView::currentChanged( // NOLINT(bugprone-parent-virtual-call)
+        current, previous);
+}
+
 void ChoiceListBox::beginClick(const QMouseEvent& press) {
     clickPending_ = press.button() == Qt::LeftButton && press.buttons() == Qt::LeftButton;
     pressedEntry_ = indexAt(press.position().toPoint());

@@ -21,12 +21,15 @@ REGISTER = base.REGISTER
 ANSWERS = base.ANSWERS
 # Long enough to load in pieces for a good while, so its progress shows.
 LONG_REGISTER_LINES = 500_000
+# The progress watched by screenshots: long enough for dozens of them on a
+# quiet machine, so that a busy one, slowing them down, still takes several.
+WATCHED_REGISTER_LINES = 2 * LONG_REGISTER_LINES
 LOAD_TIMEOUT = 120
 
 
-def long_register():
+def long_register(lines=LONG_REGISTER_LINES):
     return b"".join(b"Preschool-%d: kukly lego \r\n" % number
-                    for number in range(1, LONG_REGISTER_LINES + 1))
+                    for number in range(1, lines + 1))
 
 
 class StepsCase(unittest.TestCase):
@@ -386,7 +389,7 @@ class IcewmProgressTest(StepsCase):
     # busy with the load's last step.
     def test_progress_is_painted_until_it_goes(self):
         p = self.program
-        self.write("long.txt", long_register())
+        self.write("long.txt", long_register(WATCHED_REGISTER_LINES))
         self.start_loading("long.txt")
         self.wait_for_progress()
         # Once it has been painted a first time.

@@ -152,7 +152,10 @@ class ScreenReaderTest(unittest.TestCase):
         self.hears("txt")
         self.program.keys("ctrl+a")
         self.step("Return", typed="r.txt")
-        self.hears("File operations", "save to file", "Select operation")
+        # The list comes back afresh at its blank entry.
+        self.hears("File operations", "No operation", "Select operation")
+        self.step("Down")
+        self.hears("save to file")
         self.step("Return")
         self.hears("Select operation Add push button")
         with open(os.path.join(self.folder.name, "r.txt"), "rb") as saved:
