@@ -1,8 +1,7 @@
 #include "LineIndex.hpp"
 
-#include <QHash>
-#include <QStringMatcher>
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 namespace registry {
@@ -23,20 +22,46 @@ auto stepOf(qsizetype index) {
 
 } // namespace
 
-ToySet toysIn(QStringView line) {
-    // Each toy is looked for with one matcher, which skips ahead by up to the
-    // name's length where a plain search steps one character at a time.
-    static const std::array<QStringMatcher, catalogueSize> matchers = [] {
-        std::array<QStringMatcher, catalogueSize> made;
-        for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
-            made[toy - 1].setPattern(ToyNames[toy].toString());
-        }
-        return made;
-    }();
-    ToySet found = 0;
+// For each character a toy's name can begin with, the toys that begin with it.
+constexpr std::array<ToySet, 128> toysBeginningWith = [] {
+    std::array<ToySet, 128> table{};
     for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
-        if (matchers[toy - 1].indexIn(line) >= 0) {
-            found |= toyBit(toy);
+        table[ToyNames[toy][0].unicode()] |= toyBit(toy);
+    }
+    return table;
+}();
+static_assert(std::all_of(ToyNames.begin() + 1, ToyNames.end(),
+                          [](QStringView name) { return name[0].unicode() < 128; }),
+              "every toy's name begins with an ASCII character");
+
+ToySet toysIn(QStringView line) {
+    // One pass over the line: where a character can begin a toy not yet
+    // found, that toy's name is compared there. Every toy is looked for at
+    // every place, as TextPos does, but the line is read once, not once a toy.
+    constexpr ToySet everyToy = (1U << catalogueSize) - 1;
+    const char16_t* const units = line.utf16();
+    const qsizetype length = line.size();
+    ToySet found = 0;
+    for (qsizetype at = 0; at < length; ++at) {
+        const char16_t unit = units[at];
+        if (unit >= toysBeginningWith.size()) {
+            continue;
+        }
+        ToySet candidates = toysBeginningWith[unit] & ~found;
+        if (candidates == 0) {
+            continue;
+        }
+        do {
+            const auto toy = static_cast<std::size_t>(std::countr_zero(candidates)) + 1;
+            candidates &= static_cast<ToySet>(candidates - 1);
+            const QStringView name = ToyNames[toy];
+            if (length - at >= name.size() &&
+                std::equal(name.utf16() + 1, name.utf16() + name.size(), units + at + 1)) {
+                found |= toyBit(toy);
+            }
+        } while (candidates != 0);
+        if (found == everyToy) {
+            break;
         }
     }
     return found;
@@ -46,13 +71,16 @@ HeaderKey headerKeyOf(QStringView text) {
     if (!text.startsWith(headerStart)) {
         return 0;
     }
-    const qsizetype colon = text.indexOf(u':', headerStart.size());
-    if (colon < 0) {
-        return 0;
+    // FNV-1a over the number's code units, up to the colon.
+    HeaderKey hash = 2166136261U;
+    for (const QChar unit : text.sliced(headerStart.size())) {
+        if (unit == u':') {
+            // The lowest bit set keeps every header's key apart from 0.
+            return hash | 1U;
+        }
+        hash = (hash ^ unit.unicode()) * 16777619U;
     }
-    const QStringView number = text.sliced(headerStart.size(), colon - headerStart.size());
-    // The lowest bit set keeps every header's key apart from 0.
-    return static_cast<HeaderKey>(qHash(number)) | 1U;
+    return 0;
 }
 
 LineFacts factsOf(QStringView line) {
@@ -213,11 +241,19 @@ void LineIndex::assign(std::span<const LineFacts> lines) {
     runs_.clear();
     linesWith_ = {};
     const auto total = static_cast<qsizetype>(lines.size());
+    runs_.reserve(static_cast<std::size_t>(total / runLength + 1));
     for (qsizetype start = 0; start < total || runs_.empty(); start += runLength) {
         const auto piece =
             lines.subspan(static_cast<std::size_t>(start),
                           static_cast<std::size_t>(std::min(runLength, total - start)));
-        insert(runs_.emplace_back(), 0, piece);
+        Run& run = runs_.emplace_back();
+        run.toys.reserve(piece.size());
+        run.headers.reserve(piece.size());
+        for (const LineFacts& facts : piece) {
+            run.toys.push_back(facts.toys);
+            run.headers.push_back(facts.header);
+        }
+        count(run, 0, static_cast<qsizetype>(piece.size()), +1);
     }
     size_ = total;
     recountStarts();

@@ -18,10 +18,11 @@ class QTextDocument;
 // from it, and records are found by it, without reading the register again.
 //
 // A change is read again line by line where it happened. A change that spans
-// much of the register (a load, the undo of a record moved from the top) is
-// read in one copy of the whole text instead, which is cheaper there; that
-// waits until the event loop runs again, or until it is asked for, so that
-// the text a load came from is gone by then and the two copies never meet.
+// much of the register (a paste of many lines, the undo of a record moved
+// from the top) is read in one copy of the whole text instead, which is
+// cheaper there; that waits until the event loop runs again, or until the
+// lines are asked for, so that a large text being put in and the copy need
+// not both be held. A load's lines are read from the loaded text itself.
 class RecordBoxIndex final : public QObject {
 public:
     // Lives as long as the box, whose child it is. It follows the box's

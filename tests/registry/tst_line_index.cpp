@@ -1,9 +1,11 @@
 #include "QtPrinters.hpp"
 #include "registry/LineIndex.hpp"
 #include "registry/RecordEntry.hpp"
+#include "registry/TextPos.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -47,6 +49,32 @@ INSTANTIATE_TEST_SUITE_P(
                              kubiky | konstructor | kukly | mashinky | lego | piramidy | velosiped},
                     LineCase{"InsideOtherText", u"\u0434piramidy\u2028", piramidy}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// Lines pieced together from toys, their parts and their letters, overlapping
+// and run together: each toy is found where TextPos finds it.
+TEST(ToysInLine, FindsWhatTextPosFindsInMixedPieces) {
+    const QStringView pieces[] = {u"kubiky",   u"konstructor", u"kukly", u"mashinky", u"lego",
+                                  u"piramidy", u"velosiped",   u"ku",    u"kuk",      u"le",
+                                  u"lel",      u"k",           u"l",     u"v",        u"velo",
+                                  u"sipe",     u"d",           u" ",     u"\u043a",   u"Preschool-",
+                                  u":",        u"\u2028"};
+    std::mt19937 generator(5);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        QString line;
+        for (int count = length(generator); count > 0; --count) {
+            line += pieces[piece(generator)];
+        }
+        ToySet expected = 0;
+        for (std::size_t toy = 1; toy <= catalogueSize; ++toy) {
+            if (TextPos(ToyNames[toy], line) > 0) {
+                expected |= toyBit(toy);
+            }
+        }
+        ASSERT_EQ(toysIn(line), expected) << line.toStdString();
+    }
+}
 
 struct HeaderCase {
     const char* name;
