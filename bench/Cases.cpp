@@ -609,7 +609,7 @@ void screenReaderReading(benchmark::State& state) {
 }
 
 void windowCreate(benchmark::State& state) {
-    RecordingDialogs dialogs;
+    harness::RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
     for (auto _ : state) {
         state.PauseTiming();

@@ -2,6 +2,7 @@
 // must never hold a character the text document takes for a block break.
 
 #include "FuzzCheck.hpp"
+#include "harness/ByteDecoding.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/ByteTextCore.hpp"
 
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace registry;
+using harness::decodeBytes;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // the file with its line breaks made CR LF and nothing else changed.
 
 #include "FuzzCheck.hpp"
+#include "harness/Files.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QApplication>
@@ -14,30 +15,11 @@
 #include <cstdint>
 
 using namespace registry;
+using harness::normalisedBreaks;
 
 namespace {
 
 QPlainTextEdit* recordBox = nullptr;
-
-// What saving the loaded file writes: each CR LF, lone CR and lone LF made CR
-// LF, and a last line without a break given one.
-QByteArray normalisedBreaks(QByteArrayView bytes) {
-    QByteArray normalised;
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] != '\r' && bytes[at] != '\n') {
-            normalised += bytes[at];
-            continue;
-        }
-        normalised += "\r\n";
-        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-            ++at;
-        }
-    }
-    if (!bytes.isEmpty() && bytes.back() != '\r' && bytes.back() != '\n') {
-        normalised += "\r\n";
-    }
-    return normalised;
-}
 
 } // namespace
 

@@ -4,10 +4,10 @@
 // worked out from the box's toy index must be those of the plain walk over
 // the box's lines.
 
-#include "BoxEdits.hpp"
 #include "FuzzCheck.hpp"
 #include "RecordBoxIndex.hpp"
 #include "TextBox.hpp"
+#include "harness/BoxEdits.hpp"
 
 #include <QApplication>
 #include <QString>

@@ -3,6 +3,8 @@
 // order, and loads to the same text.
 
 #include "FuzzCheck.hpp"
+#include "harness/ByteDecoding.hpp"
+#include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
 
@@ -14,6 +16,8 @@
 #include <cstring>
 
 using namespace registry;
+using harness::decodeBytes;
+using harness::normalisedBreaks;
 
 namespace {
 
@@ -32,26 +36,6 @@ QByteArray withoutBreaks(QByteArrayView bytes) {
         }
     }
     return kept;
-}
-
-// The file as saving what it loads to should write it: CR LF, a lone CR and a
-// lone LF each become CR LF, and a last line without a break gets one.
-QByteArray normalisedBreaks(QByteArrayView bytes) {
-    QByteArray normalised;
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (!isBreakByte(bytes[at])) {
-            normalised += bytes[at];
-            continue;
-        }
-        normalised += "\r\n";
-        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-            ++at;
-        }
-    }
-    if (!bytes.isEmpty() && !isBreakByte(bytes.back())) {
-        normalised += "\r\n";
-    }
-    return normalised;
 }
 
 // The lines of the file, split at CR LF, lone CR and lone LF; a break at the

@@ -2,7 +2,6 @@
 
 #include "Accessibility.hpp"
 #include "BoxLines.hpp"
-#include "BoxText.hpp"
 #include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
 #include "ChoiceListFocusCue.hpp"
@@ -398,10 +397,10 @@ void TForm1::operationChosen() {
     try {
         const BusyCursor busy;
         if (chosen == 1) {
-            registry::saveRecordFile(RecordFileName, crlfTextOf(*Memo1->document()));
+            registry::saveRecordFile(RecordFileName, Memo1->document()->toRawText());
         } else if (chosen == 2) {
             const QString loaded = registry::loadRecordFile(RecordFileName);
-            if (!holdsText(*Memo1->document(), loaded)) {
+            if (Memo1->document()->toRawText() != loaded) {
                 fillRecordBox(*Memo1, loaded, *this, [this] { return steps_->stopRequested(); });
                 recordIndex_->readFrom(loaded);
             }

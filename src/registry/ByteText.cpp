@@ -89,15 +89,13 @@ const uchar* decodeSequence(const uchar* p, const uchar* const end, char16_t*& o
     return p + length;
 }
 
-// Decodes from p up to end, or with stopAtBreak up to the first CR or LF, and
-// returns where it stopped.
-template <bool stopAtBreak>
-const uchar* decodeRun(const uchar* p, const uchar* const end, char16_t*& out) {
+// Decodes from p up to end or the first CR or LF, and returns where it stopped.
+const uchar* decodeLine(const uchar* p, const uchar* const end, char16_t*& out) {
     while (p != end) {
         const uchar byte = *p;
         if (byte >= 0x80) {
             p = decodeSequence(p, end, out);
-        } else if (stopAtBreak && (byte == '\r' || byte == '\n')) {
+        } else if ((byte == '\r' || byte == '\n')) {
             return p;
         } else {
             *out++ = byte;
@@ -107,19 +105,47 @@ const uchar* decodeRun(const uchar* p, const uchar* const end, char16_t*& out) {
     return p;
 }
 
+// Encodes text to out and returns the end of what was written; with
+// breaksAsCrLf each U+2029 (the document's block separator) becomes CR LF.
+template <bool breaksAsCrLf> char* encodeRun(QStringView text, char* out) noexcept {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | unit >> 6);
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (breaksAsCrLf && unit == QChar::ParagraphSeparator) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
+            const char32_t codePoint =
+                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (*p++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | codePoint >> 18);
+            *out++ = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (isEscape(unit)) {
+            *out++ = static_cast<char>(unit - escapeBase);
+        } else {
+            // The rest of the BMP, lone surrogates included.
+            *out++ = static_cast<char>(0xE0 | unit >> 12);
+            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 namespace registry {
 
-char16_t* decodeInto(QByteArrayView bytes, char16_t* out) noexcept {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    decodeRun<false>(p, p + bytes.size(), out);
-    return out;
-}
-
 const char* decodeLineInto(const char* begin, const char* end, char16_t*& out) noexcept {
-    return reinterpret_cast<const char*>(decodeRun<true>(reinterpret_cast<const uchar*>(begin),
-                                                         reinterpret_cast<const uchar*>(end), out));
+    return reinterpret_cast<const char*>(decodeLine(reinterpret_cast<const uchar*>(begin),
+                                                    reinterpret_cast<const uchar*>(end), out));
 }
 
 qsizetype encodedSize(QStringView text) noexcept {
@@ -143,44 +169,11 @@ qsizetype encodedSize(QStringView text) noexcept {
 }
 
 char* encodeInto(QStringView text, char* out) noexcept {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    while (p != end) {
-        const char16_t unit = *p++;
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            *out++ = static_cast<char>(0xC0 | unit >> 6);
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
-            const char32_t codePoint =
-                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (*p++ - 0xDC00);
-            *out++ = static_cast<char>(0xF0 | codePoint >> 18);
-            *out++ = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else if (isEscape(unit)) {
-            *out++ = static_cast<char>(unit - escapeBase);
-        } else {
-            // The rest of the BMP, lone surrogates included.
-            *out++ = static_cast<char>(0xE0 | unit >> 12);
-            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    return out;
+    return encodeRun<false>(text, out);
 }
 
-QString decodeBytes(QByteArrayView bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* const begin = reinterpret_cast<char16_t*>(text.data());
-    const char16_t* const end = bytes.isEmpty() ? begin : decodeInto(bytes, begin);
-    text.truncate(end - begin);
-    // Multi-byte sequences leave unused room; give most of it back.
-    if (text.size() < bytes.size() - bytes.size() / 8) {
-        text.squeeze();
-    }
-    return text;
+char* encodeRecordInto(QStringView text, char* out) noexcept {
+    return encodeRun<true>(text, out);
 }
 
 QByteArray encodeText(QStringView text) {

@@ -8,16 +8,14 @@ namespace registry {
 
 namespace {
 
-// What ends each line of the text.
-constexpr char16_t lineFeed = u'\n';
-constexpr char16_t carriageReturn = u'\r';
+// What separates the lines of the text, and what ends them in the file.
+constexpr char16_t lineSeparator = QChar::ParagraphSeparator;
 
 } // namespace
 
 QByteArray recordBytesFromText(QStringView text) {
-    // The text already breaks its lines with CR LF, and a CR or LF on its own is
-    // part of a line, so every unit is encoded as it stands; only a last line
-    // without a break gets one.
+    // Each separator becomes CR LF as the text is encoded, in one pass; only a
+    // last line without a separator gets a break.
     //
     // Plain text needs about a byte per unit, so the buffer starts at that and
     // grows only before a piece that might not fit (no unit takes more than
@@ -37,10 +35,10 @@ QByteArray recordBytesFromText(QStringView text) {
             bytes.resize(std::max(room, 2 * bytes.size()));
             out = bytes.data() + used;
         }
-        out = encodeInto(text.sliced(start, end - start), out);
+        out = encodeRecordInto(text.sliced(start, end - start), out);
         start = end;
     }
-    if (!text.isEmpty() && !text.endsWith(u"\r\n")) {
+    if (!text.isEmpty() && text.back() != lineSeparator) {
         *out++ = '\r';
         *out++ = '\n';
     }
@@ -52,29 +50,19 @@ QString textFromRecordBytes(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return {};
     }
-    // A byte gives at most one code unit and a CR LF two, so the text fits in as
-    // many units as bytes; a lone CR or LF becomes two units, for which the
-    // text grows as it must (a file of LF-ended lines needs a few per cent).
-    QString text(bytes.size() + bytes.size() / 16 + 2, Qt::Uninitialized);
-    auto* begin = reinterpret_cast<char16_t*>(text.data());
+    // A byte gives at most one code unit and a break one, so the text fits in
+    // as many units as bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = begin;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
-        // A line is decoded with room for all the bytes left, and its break after it.
-        const qsizetype used = out - begin;
-        const qsizetype needed = used + (end - p) + 2;
-        if (needed > text.size()) {
-            text.resize(std::max(needed, text.size() + text.size() / 2));
-            begin = reinterpret_cast<char16_t*>(text.data());
-            out = begin + used;
-        }
         const char* const lineEnd = decodeLineInto(p, end, out);
         if (lineEnd == end) {
             break;
         }
-        *out++ = carriageReturn;
-        *out++ = lineFeed;
+        *out++ = lineSeparator;
         p = lineEnd + 1;
         if (*lineEnd == '\r' && p != end && *p == '\n') {
             ++p;

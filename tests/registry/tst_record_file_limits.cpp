@@ -54,8 +54,8 @@ TEST(RecordLimits, ShapeIsThatOfTheSavedRegister) {
         const RecordShape shape = shapeOfRecordBytes(c.bytes);
         const QString text = textFromRecordBytes(c.bytes);
         EXPECT_EQ(shape.fileBytes, recordBytesFromText(text).size());
-        EXPECT_EQ(shape.lines, text.count(QStringLiteral("\r\n")) +
-                                   (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))));
+        EXPECT_EQ(shape.lines, text.count(QStringLiteral("\u2029")) +
+                                   (!text.isEmpty() && !text.endsWith(QStringLiteral("\u2029"))));
         EXPECT_EQ(shape.longestLine, c.longestLine);
         EXPECT_EQ(shape.lines, c.lines);
     }
@@ -109,11 +109,11 @@ TEST_F(RecordFileLimits, FilesAtEachLimitLoadAndSaveBackAndOnePastIsRefused) {
 
 TEST_F(RecordFileLimits, SaveRefusesWhatWouldNotLoadBack) {
     const qsizetype lineBytes = qsizetype(RecordBoxLineLength);
-    const QString lines24 = QString(24, u'a') + QStringLiteral("\r\n");
+    const QString lines24 = QString(24, u'a') + QStringLiteral("\u2029");
     const std::vector<std::pair<const char*, QString>> tooLarge = {
         // An LF file of the whole size, as the box would hold it.
         {"larger than the size as CR LF", lines24.repeated(RecordBoxCapacity / 25)},
-        {"more lines", QStringLiteral("\r\n").repeated(RecordBoxLineCapacity + 1)},
+        {"more lines", QStringLiteral("\u2029").repeated(RecordBoxLineCapacity + 1)},
         {"a longer line", QString(lineBytes + 1, u'e')},
         // Each unit of U+0800 and above is three bytes in the file.
         {"more bytes than units", QString(RecordBoxCapacity / 3, u'\u044f') + QString(1024, u'x')},

@@ -25,6 +25,7 @@
 // tst_save_crash.cpp tests that.
 #include "HeldLock.hpp"
 #include "TracedChild.hpp"
+#include "harness/Files.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QByteArray>
@@ -53,6 +54,7 @@
 #include <vector>
 
 using namespace registry;
+using harness::writeFile;
 
 namespace {
 
@@ -194,12 +196,12 @@ protected:
             QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner | QFileDevice::ExeOther));
         ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
-        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
-        ASSERT_NO_FATAL_FAILURE(writeFile(oldCopy_, oldRegister));
+        ASSERT_TRUE(writeFile(source_, newRegister));
+        ASSERT_TRUE(writeFile(oldCopy_, oldRegister));
         ASSERT_TRUE(
             QFile::setPermissions(source_, QFileDevice::ReadOwner | QFileDevice::ReadOther));
         // strace -o writes the log as the user who saves; an existing file it may open.
-        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+        ASSERT_TRUE(writeFile(log_, QByteArray()));
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, nobody), 0);
         }
@@ -208,12 +210,6 @@ protected:
     void TearDown() override {
         // Let QTemporaryDir remove everything.
         QFile::setPermissions(folder_, writableFolder);
-    }
-
-    static void writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     // The folder as the scenario has it before a save: the old register or
@@ -228,7 +224,7 @@ protected:
             ASSERT_TRUE(folder.remove(entry)) << entry.toStdString();
         }
         if (scenario.oldFile) {
-            ASSERT_NO_FATAL_FAILURE(writeFile(target_, oldRegister));
+            ASSERT_TRUE(writeFile(target_, oldRegister));
             ASSERT_EQ(::chown(QFile::encodeName(target_).constData(), owner, gid_t(-1)), 0);
             struct stat status {};
             ASSERT_EQ(::stat(QFile::encodeName(target_).constData(), &status), 0);

@@ -1,5 +1,5 @@
 #include "LinearWrapLayout.hpp"
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

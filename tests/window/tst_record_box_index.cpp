@@ -1,9 +1,9 @@
-#include "BoxEdits.hpp"
 #include "RecordBoxFill.hpp"
 #include "RecordBoxIndex.hpp"
 #include "RecordLines.hpp"
 #include "TextBox.hpp"
-#include "WindowDriver.hpp"
+#include "harness/BoxEdits.hpp"
+#include "harness/WindowDriver.hpp"
 #include "registry/RecordEntry.hpp"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "ScreenFit.hpp"
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QAccessible>
 #include <QFontInfo>

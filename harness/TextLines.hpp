@@ -1,14 +1,15 @@
 #pragma once
 
-#include "LineList.hpp"
+#include "registry/LineList.hpp"
 
 #include <QString>
 #include <vector>
 
-namespace registry {
+namespace harness {
 
-// A line list held in memory over a CR LF separated text.
-class TextLines final : public LineList {
+// A line list held in memory over a CR LF separated text: the register's
+// logic without a record box, for tests and fuzzers.
+class TextLines final : public registry::LineList {
 public:
     TextLines() = default;
     explicit TextLines(QStringView text);
@@ -28,4 +29,4 @@ private:
     bool endsWithBreak_ = false;
 };
 
-} // namespace registry
+} // namespace harness

@@ -1,6 +1,6 @@
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
-#include "BoxText.hpp"
+#include "harness/BoxNotation.hpp"
 
 #include <QApplication>
 #include <QTest>
@@ -112,11 +112,11 @@ void WindowDriver::raiseEnter() {
 }
 
 QString WindowDriver::records() const {
-    return crlfTextOf(*Memo1()->document());
+    return harness::linesJoinedByCrLf(*Memo1()->document());
 }
 
 QString WindowDriver::results() const {
-    return crlfTextOf(*Memo2()->document());
+    return harness::linesJoinedByCrLf(*Memo2()->document());
 }
 
 void WindowDriver::setRecords(const QString& crlfText) {
@@ -144,7 +144,7 @@ QStringList WindowDriver::choices() const {
 
 QString WindowDriver::messages() const {
     QString all;
-    for (const RecordingDialogs::Shown& box : dialogs_.shown) {
+    for (const harness::RecordingDialogs::Shown& box : dialogs_.shown) {
         all += box.kind + QStringLiteral(": ") + box.title + QStringLiteral(": ") + box.text;
         all += QLatin1Char('\n');
     }

@@ -1,6 +1,6 @@
-#include "TextLines.hpp"
+#include "harness/TextLines.hpp"
 
-namespace registry {
+namespace harness {
 
 namespace {
 constexpr QStringView lineBreak = u"\r\n";
@@ -66,4 +66,4 @@ void TextLines::clear() {
     endsWithBreak_ = false;
 }
 
-} // namespace registry
+} // namespace harness
