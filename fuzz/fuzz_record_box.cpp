@@ -40,11 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString loaded = textFromRecordBytes(bytes);
     recordBox->setPlainText(loaded);
 
-    // The box joins its lines by U+2029; the window gives the registry CR LF.
-    QString shown = recordBox->document()->toRawText();
-    shown.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    // The box holds the text as it was given, one block for each line.
+    const QString shown = recordBox->document()->toRawText();
     FUZZ_CHECK_EQ(shown, loaded);
-    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(QStringLiteral("\r\n")) + 1);
+    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(QChar::ParagraphSeparator) + 1);
     FUZZ_CHECK_EQ(recordBytesFromText(shown), normalisedBreaks(bytes));
     return 0;
 }
