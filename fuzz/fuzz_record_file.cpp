@@ -114,7 +114,12 @@ void checkLoadAndSave(QByteArrayView bytes) {
 // LF is left out: the record box never holds one (it takes either for a
 // break), and a file cannot tell such a character from a line break.
 void checkSaveAndLoad(QStringView text) {
-    const QByteArray saved = recordBytesFromText(text);
+    const RecordBytes record = recordBytesAndShapeFromText(text);
+    const QByteArray& saved = record.bytes;
+    FUZZ_CHECK_EQ(saved, recordBytesFromText(text));
+    const RecordShape shape = shapeOfRecordBytes(saved);
+    FUZZ_CHECK(record.shape.fileBytes == shape.fileBytes && record.shape.lines == shape.lines &&
+               record.shape.longestLine == shape.longestLine);
     if (!holdsNoCrOrLf(text)) {
         return;
     }

@@ -95,7 +95,7 @@ const uchar* decodeLine(const uchar* p, const uchar* const end, char16_t*& out) 
         const uchar byte = *p;
         if (byte >= 0x80) {
             p = decodeSequence(p, end, out);
-        } else if ((byte == '\r' || byte == '\n')) {
+        } else if (byte == '\r' || byte == '\n') {
             return p;
         } else {
             *out++ = byte;
@@ -103,40 +103,6 @@ const uchar* decodeLine(const uchar* p, const uchar* const end, char16_t*& out) 
         }
     }
     return p;
-}
-
-// Encodes text to out and returns the end of what was written; with
-// breaksAsCrLf each U+2029 (the document's block separator) becomes CR LF.
-template <bool breaksAsCrLf> char* encodeRun(QStringView text, char* out) noexcept {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    while (p != end) {
-        const char16_t unit = *p++;
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            *out++ = static_cast<char>(0xC0 | unit >> 6);
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (breaksAsCrLf && unit == QChar::ParagraphSeparator) {
-            *out++ = '\r';
-            *out++ = '\n';
-        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
-            const char32_t codePoint =
-                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (*p++ - 0xDC00);
-            *out++ = static_cast<char>(0xF0 | codePoint >> 18);
-            *out++ = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else if (isEscape(unit)) {
-            *out++ = static_cast<char>(unit - escapeBase);
-        } else {
-            // The rest of the BMP, lone surrogates included.
-            *out++ = static_cast<char>(0xE0 | unit >> 12);
-            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -169,11 +135,32 @@ qsizetype encodedSize(QStringView text) noexcept {
 }
 
 char* encodeInto(QStringView text, char* out) noexcept {
-    return encodeRun<false>(text, out);
-}
-
-char* encodeRecordInto(QStringView text, char* out) noexcept {
-    return encodeRun<true>(text, out);
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | unit >> 6);
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
+            const char32_t codePoint =
+                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (*p++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | codePoint >> 18);
+            *out++ = static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (isEscape(unit)) {
+            *out++ = static_cast<char>(unit - escapeBase);
+        } else {
+            // The rest of the BMP, lone surrogates included.
+            *out++ = static_cast<char>(0xE0 | unit >> 12);
+            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
 }
 
 QByteArray encodeText(QStringView text) {

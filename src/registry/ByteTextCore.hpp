@@ -15,11 +15,6 @@ namespace registry {
 // bytes; returns the end of what was written.
 char* encodeInto(QStringView text, char* out) noexcept;
 
-// As encodeInto, but each U+2029 (the record box's line separator) is written
-// as CR LF (two bytes where encodeInto writes three), so out needs at most
-// encodedSize(text) bytes.
-char* encodeRecordInto(QStringView text, char* out) noexcept;
-
 // Decodes [begin, end) up to its first CR or LF, moving out past what it
 // writes, and returns where it stopped (at the break or at end). out must
 // have room for end - begin code units (no byte gives more than one).

@@ -3,6 +3,11 @@
 #include "ByteTextCore.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace registry {
 
@@ -11,16 +16,107 @@ namespace {
 // What separates the lines of the text, and what ends them in the file.
 constexpr char16_t lineSeparator = QChar::ParagraphSeparator;
 
+// The file's shape, counted as the text is encoded: each separator ends a
+// line. A CR or LF in the text, which the record box never holds, is a break
+// in the file too, and then the file is measured afresh.
+class ShapeTally {
+public:
+    void lineEndsAt(qsizetype lineEnd) {
+        ++shape_.lines;
+        shape_.longestLine = std::max<qint64>(shape_.longestLine, lineEnd - lineStart_);
+        lineStart_ = lineEnd + 2;
+    }
+    void sawBreakByte() { measureAfresh_ = true; }
+
+    [[nodiscard]] RecordShape shapeOf(const QByteArray& bytes) const {
+        if (measureAfresh_) {
+            return shapeOfRecordBytes(bytes);
+        }
+        RecordShape shape = shape_;
+        shape.fileBytes = bytes.size();
+        return shape;
+    }
+
+private:
+    RecordShape shape_;
+    qsizetype lineStart_ = 0;
+    bool measureAfresh_ = false;
+};
+
+#if defined(__SSE2__)
+// Writes the sixteen units at p to out as bytes and returns how many of them,
+// from the first, are ASCII and not CR or LF (for those the bytes are right;
+// the rest are written over). Records are nearly all ASCII, and this is where
+// a save spends its time.
+int encodePlainOfSixteen(const char16_t* p, char* out) noexcept {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i carriageReturn = _mm_set1_epi16('\r');
+    const __m128i lineFeed = _mm_set1_epi16('\n');
+    const auto plain = [&](__m128i units) {
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
+        const __m128i breaks =
+            _mm_or_si128(_mm_cmpeq_epi16(units, carriageReturn), _mm_cmpeq_epi16(units, lineFeed));
+        return _mm_andnot_si128(breaks, ascii);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain(first), plain(second))));
+    return std::countr_one(mask);
+}
+#endif
+
+// Encodes text to out as encodeInto does, but each separator as CR LF, and
+// tallies the lines; base is where the file's bytes begin.
+char* encodeRecordRun(QStringView text, char* out, const char* base, ShapeTally& tally) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const int plain = encodePlainOfSixteen(p, out);
+            p += plain;
+            out += plain;
+            if (plain == 16) {
+                continue;
+            }
+        }
+#endif
+        const char16_t unit = *p;
+        if (unit < 0x80) {
+            if (unit == u'\r' || unit == u'\n') {
+                tally.sawBreakByte();
+            }
+            *out++ = static_cast<char>(unit);
+            ++p;
+        } else if (unit == lineSeparator) {
+            tally.lineEndsAt(out - base);
+            *out++ = '\r';
+            *out++ = '\n';
+            ++p;
+        } else {
+            // One unit, or a surrogate pair whole.
+            const qsizetype units =
+                QChar::isHighSurrogate(unit) && end - p > 1 && QChar::isLowSurrogate(p[1]) ? 2 : 1;
+            out = encodeInto(QStringView(p, units), out);
+            p += units;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
-QByteArray recordBytesFromText(QStringView text) {
-    // Each separator becomes CR LF as the text is encoded, in one pass; only a
-    // last line without a separator gets a break.
+RecordBytes recordBytesAndShapeFromText(QStringView text) {
+    // Each separator becomes CR LF as the text is encoded, in one pass that
+    // also measures the file; only a last line without a separator gets a break.
     //
     // Plain text needs about a byte per unit, so the buffer starts at that and
     // grows only before a piece that might not fit (no unit takes more than
     // three bytes): sizing the text exactly first would walk it twice.
     constexpr qsizetype pieceSize = 4096;
+    ShapeTally tally;
     QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
     char* out = bytes.data();
     for (qsizetype start = 0; start < text.size();) {
@@ -35,15 +131,21 @@ QByteArray recordBytesFromText(QStringView text) {
             bytes.resize(std::max(room, 2 * bytes.size()));
             out = bytes.data() + used;
         }
-        out = encodeRecordInto(text.sliced(start, end - start), out);
+        out = encodeRecordRun(text.sliced(start, end - start), out, bytes.constData(), tally);
         start = end;
     }
     if (!text.isEmpty() && text.back() != lineSeparator) {
+        tally.lineEndsAt(out - bytes.constData());
         *out++ = '\r';
         *out++ = '\n';
     }
     bytes.truncate(out - bytes.constData());
-    return bytes;
+    const RecordShape shape = tally.shapeOf(bytes);
+    return {std::move(bytes), shape};
+}
+
+QByteArray recordBytesFromText(QStringView text) {
+    return recordBytesAndShapeFromText(text).bytes;
 }
 
 QString textFromRecordBytes(QByteArrayView bytes) {

@@ -18,6 +18,14 @@ namespace registry {
 // Text to file bytes: each line encoded, every line ending in CR LF.
 [[nodiscard]] QByteArray recordBytesFromText(QStringView text);
 
+// The same bytes with their shape, measured as they are encoded; the shape is
+// shapeOfRecordBytes(bytes).
+struct RecordBytes {
+    QByteArray bytes;
+    RecordShape shape;
+};
+[[nodiscard]] RecordBytes recordBytesAndShapeFromText(QStringView text);
+
 // File bytes to text: CR LF, lone CR and lone LF each end a line, as U+2029.
 [[nodiscard]] QString textFromRecordBytes(QByteArrayView bytes);
 

@@ -61,6 +61,36 @@ TEST(RecordLimits, ShapeIsThatOfTheSavedRegister) {
     }
 }
 
+bool operator==(const RecordShape& a, const RecordShape& b) {
+    return a.fileBytes == b.fileBytes && a.lines == b.lines && a.longestLine == b.longestLine;
+}
+
+// A save measures the file as it encodes the text, to the same shape as the
+// file's bytes have: also for a CR or LF in the text, which the file takes
+// for a break, and for lines longer than the pieces the text is encoded in.
+TEST(RecordLimits, SaveMeasuresTheBytesItWrites) {
+    const QString longLine = QString(5000, u'x') + QStringLiteral(u"\u00E9");
+    const std::vector<QString> texts = {
+        QString(),
+        QStringLiteral(u"ab\u2029cde\u2029"),
+        QStringLiteral(u"ab\u2029cde"),
+        QStringLiteral(u"\u2029\u2029"),
+        QStringLiteral(u"мяч\u2029🧸 lego\u2029\xDCFF"),
+        QStringLiteral(u"a\u2029") + longLine + QStringLiteral(u"\u2029b"),
+        QStringLiteral(u"a\u2029") + longLine,
+        QStringLiteral(u"ab\ncd\u2029e"),
+        QStringLiteral(u"ab\rcd\r\n") + longLine,
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const RecordBytes record = recordBytesAndShapeFromText(text);
+        EXPECT_EQ(record.bytes, recordBytesFromText(text));
+        EXPECT_TRUE(record.shape == shapeOfRecordBytes(record.bytes))
+            << record.shape.fileBytes << " " << record.shape.lines << " "
+            << record.shape.longestLine;
+    }
+}
+
 class RecordFileLimits : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
