@@ -3,11 +3,7 @@
 #include "ByteTextCore.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace registry {
 
@@ -43,46 +39,12 @@ private:
     bool measureAfresh_ = false;
 };
 
-#if defined(__SSE2__)
-// Writes the sixteen units at p to out as bytes and returns how many of them,
-// from the first, are ASCII and not CR or LF (for those the bytes are right;
-// the rest are written over). Records are nearly all ASCII, and this is where
-// a save spends its time.
-int encodePlainOfSixteen(const char16_t* p, char* out) noexcept {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i carriageReturn = _mm_set1_epi16('\r');
-    const __m128i lineFeed = _mm_set1_epi16('\n');
-    const auto plain = [&](__m128i units) {
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
-        const __m128i breaks =
-            _mm_or_si128(_mm_cmpeq_epi16(units, carriageReturn), _mm_cmpeq_epi16(units, lineFeed));
-        return _mm_andnot_si128(breaks, ascii);
-    };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain(first), plain(second))));
-    return std::countr_one(mask);
-}
-#endif
-
 // Encodes text to out as encodeInto does, but each separator as CR LF, and
 // tallies the lines; base is where the file's bytes begin.
 char* encodeRecordRun(QStringView text, char* out, const char* base, ShapeTally& tally) {
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     while (p != end) {
-#if defined(__SSE2__)
-        if (end - p >= 16) {
-            const int plain = encodePlainOfSixteen(p, out);
-            p += plain;
-            out += plain;
-            if (plain == 16) {
-                continue;
-            }
-        }
-#endif
         const char16_t unit = *p;
         if (unit < 0x80) {
             if (unit == u'\r' || unit == u'\n') {
