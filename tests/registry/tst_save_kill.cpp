@@ -293,6 +293,39 @@ protected:
     ino_t oldInode_ = 0;
 };
 
+bool isSync(const std::string& call) {
+    return call == "fsync" || call == "fdatasync";
+}
+
+// Whether the calls write the new file and sync it before the rename that
+// puts it in place, and sync again (the folder) after it: a power loss then
+// finds the old file or the new one whole. Kills cannot tell: the kernel
+// keeps what was written either way.
+bool syncsAroundTheRename(const std::vector<std::string>& calls) {
+    const auto rename = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+        return call.rfind("rename", 0) == 0;
+    });
+    if (rename == calls.rend()) {
+        return false;
+    }
+    const auto renameAt = rename.base() - 1;
+    const auto write = std::find_if(std::make_reverse_iterator(renameAt), calls.rend(),
+                                    [](const std::string& call) { return call == "write"; });
+    if (write == calls.rend()) {
+        return false;
+    }
+    return std::any_of(write.base(), renameAt, isSync) &&
+           std::any_of(renameAt + 1, calls.end(), isSync);
+}
+
+std::string callList(const std::vector<std::string>& calls) {
+    std::string list;
+    for (const std::string& call : calls) {
+        list += call + ' ';
+    }
+    return list;
+}
+
 // Lists, for each stretch of N that left the same kind of thing, the calls the
 // kill fell on and what was found after it.
 void listOutcomes(const Scenario& scenario, const std::vector<std::string>& calls,
@@ -351,6 +384,9 @@ TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
     ASSERT_EQ(whole.pids.size(), 1u);
     ASSERT_GE(whole.calls.size(), 2u);
     ASSERT_EQ(whole.calls.back(), "exit_group");
+    if (saves(scenario)) {
+        EXPECT_TRUE(syncsAroundTheRename(whole.calls)) << callList(whole.calls);
+    }
 
     std::vector<Outcome> outcomes;
     for (std::size_t n = 1; n <= whole.calls.size(); ++n) {
