@@ -61,9 +61,4 @@ void TextLines::remove(qsizetype index) {
     endsWithBreak_ = true;
 }
 
-void TextLines::clear() {
-    lines_.clear();
-    endsWithBreak_ = false;
-}
-
 } // namespace harness

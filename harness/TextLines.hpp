@@ -22,7 +22,6 @@ public:
     void replace(qsizetype index, const QString& text) override;
     void append(const QString& text) override;
     void remove(qsizetype index) override;
-    void clear() override;
 
 private:
     std::vector<QString> lines_;
