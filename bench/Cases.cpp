@@ -616,7 +616,7 @@ void windowCreate(benchmark::State& state) {
         form.reset();
         settle();
         state.ResumeTiming();
-        form = std::make_unique<TForm1>(dialogs);
+        form = newWindow(dialogs);
         showAndPaint(*form);
     }
     form.reset();

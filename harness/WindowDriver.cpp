@@ -1,13 +1,19 @@
 #include "harness/WindowDriver.hpp"
 
+#include "Accessibility.hpp"
 #include "harness/BoxNotation.hpp"
 
 #include <QApplication>
 #include <QTest>
 #include <QTextDocument>
 
+std::unique_ptr<TForm1> newWindow(Dialogs& dialogs) {
+    installAccessibility();
+    return std::make_unique<TForm1>(dialogs);
+}
+
 WindowDriver::WindowDriver()
-    : form_(std::make_unique<TForm1>(dialogs_)) {
+    : form_(newWindow(dialogs_)) {
     form_->show();
     if (!QTest::qWaitForWindowExposed(form_.get())) {
         qFatal("the window was not exposed");

@@ -77,6 +77,9 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
+// A window as the program builds it, after the accessibility its entry installs.
+[[nodiscard]] std::unique_ptr<TForm1> newWindow(Dialogs& dialogs);
+
 // Lets every posted event run, deferred deletions included.
 void settle();
 

@@ -1,6 +1,5 @@
 #include "Unit1.hpp"
 
-#include "Accessibility.hpp"
 #include "BoxLines.hpp"
 #include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
@@ -74,7 +73,6 @@ void setUpTextBox(QPlainTextEdit& box) {
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs) {
-    installAccessibility();
     scale_ = logicalDpiY() / designDpi;
     pixelStep_ = wholeDevicePixelStep(devicePixelRatioF());
     buildControls();
