@@ -248,8 +248,9 @@ void TForm1::showOnly(std::initializer_list<QWidget*> shown,
     }
     Label1->setBuddy(first);
     // A hidden control must not keep the focus: keys typed would go on changing
-    // it unseen. Qt's own hand-over stops at a text box, so the focus moves here,
-    // before the control goes.
+    // it unseen. The focus moves here, before the control goes: Qt's own
+    // hand-over, as each control is hidden, would pass it to the next one in
+    // the tab chain, which may be going too, and a screen reader reads each.
     const QWidget* const focused = focusWidget();
     if (first != nullptr &&
         (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused))) {
