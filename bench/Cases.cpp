@@ -17,7 +17,6 @@
 #include <QAccessible>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QTest>
 #include <QTextBlock>

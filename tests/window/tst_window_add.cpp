@@ -1,7 +1,6 @@
 #include "harness/WindowDriver.hpp"
 
 #include <QKeyEvent>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace Shown;

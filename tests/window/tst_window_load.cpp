@@ -3,7 +3,6 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
