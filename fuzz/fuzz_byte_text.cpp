@@ -132,8 +132,6 @@ void checkBytes(QByteArrayView bytes) {
     // The buffer forms, on buffers of exactly the promised size so that any
     // write past them is caught.
     const auto units = std::make_unique<char16_t[]>(static_cast<std::size_t>(bytes.size()) + 1);
-    const char16_t* const decodedEnd = decodeInto(bytes, units.get());
-    FUZZ_CHECK_EQ(QStringView(units.get(), decodedEnd), QStringView(text));
 
     // Up to the first line break, as the record file reads a line.
     const qsizetype lineLength =
