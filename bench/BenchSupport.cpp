@@ -14,9 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextDocument>
-#include <QWindow>
 #include <random>
 #include <stdexcept>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QByteArray>
 #include <QString>

@@ -18,7 +18,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QTest>
 #include <QTextBlock>
@@ -610,14 +609,14 @@ void screenReaderReading(benchmark::State& state) {
 }
 
 void windowCreate(benchmark::State& state) {
-    RecordingDialogs dialogs;
+    harness::RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
     for (auto _ : state) {
         state.PauseTiming();
         form.reset();
         settle();
         state.ResumeTiming();
-        form = std::make_unique<TForm1>(dialogs);
+        form = newWindow(dialogs);
         showAndPaint(*form);
     }
     form.reset();

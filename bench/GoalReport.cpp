@@ -56,8 +56,10 @@ std::vector<Goal> goals() {
     std::vector<Goal> all;
     for (const std::string& n : sizes) {
         all.push_back({"load/" + n, {"load_floor/" + n}, 1.3});
-        all.push_back({"save/" + n, {"safe_save_floor/" + n}, 1.3});
-        all.push_back({"save/" + n, {"save_floor/" + n}, 0.0});
+        // A save costs no more than its two floors together: the plain
+        // read-encode-write and the safe save's own steps.
+        all.push_back({"save/" + n, {"save_floor/" + n, "safe_save_floor/" + n}, 1.0});
+        all.push_back({"save/" + n, {"safe_save_floor/" + n}, 0.0});
         // A question costs about what appending its two lines costs, at any size.
         for (const std::string& question : questions) {
             all.push_back({question + "/" + n, at(floorOf(question), n), 1.5, false, 0.05});

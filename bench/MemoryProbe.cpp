@@ -3,8 +3,6 @@
 #include "BenchSupport.hpp"
 #include "window/BoxLines.hpp"
 
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTextStream>
 
 namespace bench {

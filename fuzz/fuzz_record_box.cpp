@@ -3,6 +3,7 @@
 // the file with its line breaks made CR LF and nothing else changed.
 
 #include "FuzzCheck.hpp"
+#include "harness/Files.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QApplication>
@@ -14,30 +15,11 @@
 #include <cstdint>
 
 using namespace registry;
+using harness::normalisedBreaks;
 
 namespace {
 
 QPlainTextEdit* recordBox = nullptr;
-
-// What saving the loaded file writes: each CR LF, lone CR and lone LF made CR
-// LF, and a last line without a break given one.
-QByteArray normalisedBreaks(QByteArrayView bytes) {
-    QByteArray normalised;
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] != '\r' && bytes[at] != '\n') {
-            normalised += bytes[at];
-            continue;
-        }
-        normalised += "\r\n";
-        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-            ++at;
-        }
-    }
-    if (!bytes.isEmpty() && bytes.back() != '\r' && bytes.back() != '\n') {
-        normalised += "\r\n";
-    }
-    return normalised;
-}
 
 } // namespace
 
@@ -58,11 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString loaded = textFromRecordBytes(bytes);
     recordBox->setPlainText(loaded);
 
-    // The box joins its lines by U+2029; the window gives the registry CR LF.
-    QString shown = recordBox->document()->toRawText();
-    shown.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    // The box holds the text as it was given, one block for each line.
+    const QString shown = recordBox->document()->toRawText();
     FUZZ_CHECK_EQ(shown, loaded);
-    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(QStringLiteral("\r\n")) + 1);
+    FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(QChar::ParagraphSeparator) + 1);
     FUZZ_CHECK_EQ(recordBytesFromText(shown), normalisedBreaks(bytes));
     return 0;
 }

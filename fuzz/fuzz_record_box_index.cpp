@@ -4,8 +4,8 @@
 // worked out from the box's toy index must be those of the plain walk over
 // the box's lines.
 
-#include "BoxEdits.hpp"
 #include "FuzzCheck.hpp"
+#include "harness/BoxEdits.hpp"
 #include "window/RecordBoxIndex.hpp"
 #include "window/TextBox.hpp"
 

@@ -3,6 +3,8 @@
 // order, and loads to the same text.
 
 #include "FuzzCheck.hpp"
+#include "harness/ByteDecoding.hpp"
+#include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
 
@@ -14,10 +16,13 @@
 #include <cstring>
 
 using namespace registry;
+using harness::decodeBytes;
+using harness::normalisedBreaks;
 
 namespace {
 
-constexpr QStringView lineBreak = u"\r\n";
+// What separates the lines of the text (the record box's block separator).
+constexpr QChar lineSeparator = QChar::ParagraphSeparator;
 
 bool isBreakByte(char byte) {
     return byte == '\r' || byte == '\n';
@@ -32,26 +37,6 @@ QByteArray withoutBreaks(QByteArrayView bytes) {
         }
     }
     return kept;
-}
-
-// The file as saving what it loads to should write it: CR LF, a lone CR and a
-// lone LF each become CR LF, and a last line without a break gets one.
-QByteArray normalisedBreaks(QByteArrayView bytes) {
-    QByteArray normalised;
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (!isBreakByte(bytes[at])) {
-            normalised += bytes[at];
-            continue;
-        }
-        normalised += "\r\n";
-        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-            ++at;
-        }
-    }
-    if (!bytes.isEmpty() && !isBreakByte(bytes.back())) {
-        normalised += "\r\n";
-    }
-    return normalised;
 }
 
 // The lines of the file, split at CR LF, lone CR and lone LF; a break at the
@@ -86,34 +71,26 @@ void checkSavedBytes(QByteArrayView saved) {
     FUZZ_CHECK(saved.isEmpty() || saved.endsWith("\r\n"));
 }
 
-// Whether every CR and LF of the text is part of a CR LF pair.
-bool onlyCrLfBreaks(QStringView text) {
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text[at] == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n')) {
-            return false;
-        }
-        if (text[at] == u'\n' && (at == 0 || text[at - 1] != u'\r')) {
-            return false;
-        }
-    }
-    return true;
+// Whether the text holds no CR or LF: the record box takes either for a break.
+bool holdsNoCrOrLf(QStringView text) {
+    return !text.contains(u'\r') && !text.contains(u'\n');
 }
 
 // A file loaded and saved again.
 void checkLoadAndSave(QByteArrayView bytes) {
     const QString text = textFromRecordBytes(bytes);
 
-    // One CR LF per line of the file, after each line decoded on its own.
+    // One separator per line of the file, after each line decoded on its own.
     const QList<QByteArrayView> lines = fileLines(bytes);
     QString expected;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         expected += decodeBytes(lines[i]);
         if (i + 1 < lines.size() || isBreakByte(bytes.back())) {
-            expected += lineBreak;
+            expected += lineSeparator;
         }
     }
     FUZZ_CHECK_EQ(text, expected);
-    FUZZ_CHECK(onlyCrLfBreaks(text));
+    FUZZ_CHECK(holdsNoCrOrLf(text));
 
     const QByteArray saved = recordBytesFromText(text);
     checkSavedBytes(saved);
@@ -124,8 +101,8 @@ void checkLoadAndSave(QByteArrayView bytes) {
     // had no break comes back ended by one, since the saved file ends every
     // line; from then on loading and saving change nothing.
     QString ended = text;
-    if (!ended.isEmpty() && !ended.endsWith(lineBreak)) {
-        ended += lineBreak;
+    if (!ended.isEmpty() && !ended.endsWith(lineSeparator)) {
+        ended += lineSeparator;
     }
     const QString reloaded = textFromRecordBytes(saved);
     FUZZ_CHECK_EQ(reloaded, ended);
@@ -134,17 +111,21 @@ void checkLoadAndSave(QByteArrayView bytes) {
 }
 
 // Text saved, loaded and saved again writes the same file. Text with a CR or
-// LF of its own, outside a CR LF, is left out: the record box never holds one
-// (its lines hold no breaks), and a file cannot tell such a character from a
-// line break.
+// LF is left out: the record box never holds one (it takes either for a
+// break), and a file cannot tell such a character from a line break.
 void checkSaveAndLoad(QStringView text) {
-    const QByteArray saved = recordBytesFromText(text);
-    if (!onlyCrLfBreaks(text)) {
+    const RecordBytes record = recordBytesAndShapeFromText(text);
+    const QByteArray& saved = record.bytes;
+    FUZZ_CHECK_EQ(saved, recordBytesFromText(text));
+    const RecordShape shape = shapeOfRecordBytes(saved);
+    FUZZ_CHECK(record.shape.fileBytes == shape.fileBytes && record.shape.lines == shape.lines &&
+               record.shape.longestLine == shape.longestLine);
+    if (!holdsNoCrOrLf(text)) {
         return;
     }
     checkSavedBytes(saved);
     const qsizetype lineCount =
-        text.count(lineBreak) + (text.isEmpty() || text.endsWith(lineBreak) ? 0 : 1);
+        text.count(lineSeparator) + (text.isEmpty() || text.endsWith(lineSeparator) ? 0 : 1);
     FUZZ_CHECK(saved.count("\r\n") == lineCount);
     FUZZ_CHECK_EQ(recordBytesFromText(textFromRecordBytes(saved)), saved);
 }

@@ -3,9 +3,10 @@
 // no line holds its name.
 
 #include "FuzzCheck.hpp"
+#include "harness/ByteDecoding.hpp"
+#include "harness/TextLines.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/FixedLists.hpp"
-#include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
 
 #include <QList>
@@ -15,6 +16,8 @@
 #include <cstdint>
 
 using namespace registry;
+using harness::decodeBytes;
+using harness::TextLines;
 
 namespace {
 

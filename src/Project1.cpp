@@ -1,3 +1,4 @@
+#include "window/Accessibility.hpp"
 #include "window/DesktopIdentity.hpp"
 #include "window/Dialogs.hpp"
 #include "window/SessionPlatform.hpp"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     QApplication application(argc, argv);
     applyDesktopIdentity();
+    installAccessibility();
     MessageBoxDialogs dialogs;
     TForm1 Form1(dialogs);
     Form1.show();

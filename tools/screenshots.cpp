@@ -1,6 +1,6 @@
 // Drives the real window through a few steps and saves a picture of each:
 //   toys_screenshots <folder>
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QApplication>
 #include <QDir>

@@ -89,15 +89,13 @@ const uchar* decodeSequence(const uchar* p, const uchar* const end, char16_t*& o
     return p + length;
 }
 
-// Decodes from p up to end, or with stopAtBreak up to the first CR or LF, and
-// returns where it stopped.
-template <bool stopAtBreak>
-const uchar* decodeRun(const uchar* p, const uchar* const end, char16_t*& out) {
+// Decodes from p up to end or the first CR or LF, and returns where it stopped.
+const uchar* decodeLine(const uchar* p, const uchar* const end, char16_t*& out) {
     while (p != end) {
         const uchar byte = *p;
         if (byte >= 0x80) {
             p = decodeSequence(p, end, out);
-        } else if (stopAtBreak && (byte == '\r' || byte == '\n')) {
+        } else if (byte == '\r' || byte == '\n') {
             return p;
         } else {
             *out++ = byte;
@@ -111,15 +109,9 @@ const uchar* decodeRun(const uchar* p, const uchar* const end, char16_t*& out) {
 
 namespace registry {
 
-char16_t* decodeInto(QByteArrayView bytes, char16_t* out) noexcept {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    decodeRun<false>(p, p + bytes.size(), out);
-    return out;
-}
-
 const char* decodeLineInto(const char* begin, const char* end, char16_t*& out) noexcept {
-    return reinterpret_cast<const char*>(decodeRun<true>(reinterpret_cast<const uchar*>(begin),
-                                                         reinterpret_cast<const uchar*>(end), out));
+    return reinterpret_cast<const char*>(decodeLine(reinterpret_cast<const uchar*>(begin),
+                                                    reinterpret_cast<const uchar*>(end), out));
 }
 
 qsizetype encodedSize(QStringView text) noexcept {
@@ -169,18 +161,6 @@ char* encodeInto(QStringView text, char* out) noexcept {
         }
     }
     return out;
-}
-
-QString decodeBytes(QByteArrayView bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* const begin = reinterpret_cast<char16_t*>(text.data());
-    const char16_t* const end = bytes.isEmpty() ? begin : decodeInto(bytes, begin);
-    text.truncate(end - begin);
-    // Multi-byte sequences leave unused room; give most of it back.
-    if (text.size() < bytes.size() - bytes.size() / 8) {
-        text.squeeze();
-    }
-    return text;
 }
 
 QByteArray encodeText(QStringView text) {

@@ -2,19 +2,17 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 #include <QStringView>
 
 namespace registry {
 
-// The record box holds text; record files hold bytes. These two functions map
-// between them without losing a byte: valid UTF-8 decodes as usual, and every
-// byte that is not part of valid UTF-8 becomes the lone surrogate
-// U+DC80 + (byte - 0x80). The UTF-8 forms of U+2029, U+FDD0 and U+FDD1, which
-// the text document would take for block breaks, are kept as such bytes too.
-
-// Bytes to text. Line break bytes (CR, LF) are decoded like any other byte.
-[[nodiscard]] QString decodeBytes(QByteArrayView bytes);
+// The record box holds text; record files and their names are bytes. Text and
+// bytes map into each other without losing a byte: valid UTF-8 decodes as
+// usual, and every byte that is not part of valid UTF-8 becomes the lone
+// surrogate U+DC80 + (byte - 0x80). The UTF-8 forms of U+2029, U+FDD0 and
+// U+FDD1, which the text document would take for block breaks, are kept as
+// such bytes too. The decoding is in ByteTextCore.hpp (decodeLineInto), for
+// the lines of a record file.
 
 // Text to bytes: U+DC80..U+DCFF back to their byte, everything else as UTF-8.
 [[nodiscard]] QByteArray encodeText(QStringView text);

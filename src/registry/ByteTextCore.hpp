@@ -15,13 +15,9 @@ namespace registry {
 // bytes; returns the end of what was written.
 char* encodeInto(QStringView text, char* out) noexcept;
 
-// Writes decodeBytes(bytes) to out, which holds at least bytes.size() code
-// units (no byte gives more than one); returns the end of what was written.
-char16_t* decodeInto(QByteArrayView bytes, char16_t* out) noexcept;
-
 // Decodes [begin, end) up to its first CR or LF, moving out past what it
 // writes, and returns where it stopped (at the break or at end). out must
-// have room for end - begin code units.
+// have room for end - begin code units (no byte gives more than one).
 const char* decodeLineInto(const char* begin, const char* end, char16_t*& out) noexcept;
 
 } // namespace registry

@@ -23,7 +23,6 @@ public:
     // Adds a line at the end; afterwards the text ends with a line break.
     virtual void append(const QString& text) = 0;
     virtual void remove(qsizetype index) = 0;
-    virtual void clear() = 0;
 
     // Index of the last line that matches, walking from the last line towards
     // the first and stopping at the first match; -1 when none does.

@@ -3,26 +3,82 @@
 #include "ByteTextCore.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace registry {
 
 namespace {
 
-// What ends each line of the text.
-constexpr char16_t lineFeed = u'\n';
-constexpr char16_t carriageReturn = u'\r';
+// What separates the lines of the text, and what ends them in the file.
+constexpr char16_t lineSeparator = QChar::ParagraphSeparator;
+
+// The file's shape, counted as the text is encoded: each separator ends a
+// line. A CR or LF in the text, which the record box never holds, is a break
+// in the file too, and then the file is measured afresh.
+class ShapeTally {
+public:
+    void lineEndsAt(qsizetype lineEnd) {
+        ++shape_.lines;
+        shape_.longestLine = std::max<qint64>(shape_.longestLine, lineEnd - lineStart_);
+        lineStart_ = lineEnd + 2;
+    }
+    void sawBreakByte() { measureAfresh_ = true; }
+
+    [[nodiscard]] RecordShape shapeOf(const QByteArray& bytes) const {
+        if (measureAfresh_) {
+            return shapeOfRecordBytes(bytes);
+        }
+        RecordShape shape = shape_;
+        shape.fileBytes = bytes.size();
+        return shape;
+    }
+
+private:
+    RecordShape shape_;
+    qsizetype lineStart_ = 0;
+    bool measureAfresh_ = false;
+};
+
+// Encodes text to out as encodeInto does, but each separator as CR LF, and
+// tallies the lines; base is where the file's bytes begin.
+char* encodeRecordRun(QStringView text, char* out, const char* base, ShapeTally& tally) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p;
+        if (unit < 0x80) {
+            if (unit == u'\r' || unit == u'\n') {
+                tally.sawBreakByte();
+            }
+            *out++ = static_cast<char>(unit);
+            ++p;
+        } else if (unit == lineSeparator) {
+            tally.lineEndsAt(out - base);
+            *out++ = '\r';
+            *out++ = '\n';
+            ++p;
+        } else {
+            // One unit, or a surrogate pair whole.
+            const qsizetype units =
+                QChar::isHighSurrogate(unit) && end - p > 1 && QChar::isLowSurrogate(p[1]) ? 2 : 1;
+            out = encodeInto(QStringView(p, units), out);
+            p += units;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
-QByteArray recordBytesFromText(QStringView text) {
-    // The text already breaks its lines with CR LF, and a CR or LF on its own is
-    // part of a line, so every unit is encoded as it stands; only a last line
-    // without a break gets one.
+RecordBytes recordBytesAndShapeFromText(QStringView text) {
+    // Each separator becomes CR LF as the text is encoded, in one pass that
+    // also measures the file; only a last line without a separator gets a break.
     //
     // Plain text needs about a byte per unit, so the buffer starts at that and
     // grows only before a piece that might not fit (no unit takes more than
     // three bytes): sizing the text exactly first would walk it twice.
     constexpr qsizetype pieceSize = 4096;
+    ShapeTally tally;
     QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
     char* out = bytes.data();
     for (qsizetype start = 0; start < text.size();) {
@@ -37,44 +93,40 @@ QByteArray recordBytesFromText(QStringView text) {
             bytes.resize(std::max(room, 2 * bytes.size()));
             out = bytes.data() + used;
         }
-        out = encodeInto(text.sliced(start, end - start), out);
+        out = encodeRecordRun(text.sliced(start, end - start), out, bytes.constData(), tally);
         start = end;
     }
-    if (!text.isEmpty() && !text.endsWith(u"\r\n")) {
+    if (!text.isEmpty() && text.back() != lineSeparator) {
+        tally.lineEndsAt(out - bytes.constData());
         *out++ = '\r';
         *out++ = '\n';
     }
     bytes.truncate(out - bytes.constData());
-    return bytes;
+    const RecordShape shape = tally.shapeOf(bytes);
+    return {std::move(bytes), shape};
+}
+
+QByteArray recordBytesFromText(QStringView text) {
+    return recordBytesAndShapeFromText(text).bytes;
 }
 
 QString textFromRecordBytes(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return {};
     }
-    // A byte gives at most one code unit and a CR LF two, so the text fits in as
-    // many units as bytes; a lone CR or LF becomes two units, for which the
-    // text grows as it must (a file of LF-ended lines needs a few per cent).
-    QString text(bytes.size() + bytes.size() / 16 + 2, Qt::Uninitialized);
-    auto* begin = reinterpret_cast<char16_t*>(text.data());
+    // A byte gives at most one code unit and a break one, so the text fits in
+    // as many units as bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = begin;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
-        // A line is decoded with room for all the bytes left, and its break after it.
-        const qsizetype used = out - begin;
-        const qsizetype needed = used + (end - p) + 2;
-        if (needed > text.size()) {
-            text.resize(std::max(needed, text.size() + text.size() / 2));
-            begin = reinterpret_cast<char16_t*>(text.data());
-            out = begin + used;
-        }
         const char* const lineEnd = decodeLineInto(p, end, out);
         if (lineEnd == end) {
             break;
         }
-        *out++ = carriageReturn;
-        *out++ = lineFeed;
+        *out++ = lineSeparator;
         p = lineEnd + 1;
         if (*lineEnd == '\r' && p != end && *p == '\n') {
             ++p;

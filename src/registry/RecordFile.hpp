@@ -11,13 +11,22 @@ namespace registry {
 
 // Record files: the register as bytes, every line ending in CR LF.
 //
-// The register's text is lines joined by CR LF, as everywhere in the registry;
-// a break at the very end ends the last line. What fits is in RecordLimits.hpp.
+// The register's text is in the form the record box's document takes it and
+// gives it (QTextDocument::toRawText): lines separated by U+2029; a separator
+// at the very end ends the last line. What fits is in RecordLimits.hpp.
 
 // Text to file bytes: each line encoded, every line ending in CR LF.
 [[nodiscard]] QByteArray recordBytesFromText(QStringView text);
 
-// File bytes to text: CR LF, lone CR and lone LF each end a line, as CR LF.
+// The same bytes with their shape, measured as they are encoded; the shape is
+// shapeOfRecordBytes(bytes).
+struct RecordBytes {
+    QByteArray bytes;
+    RecordShape shape;
+};
+[[nodiscard]] RecordBytes recordBytesAndShapeFromText(QStringView text);
+
+// File bytes to text: CR LF, lone CR and lone LF each end a line, as U+2029.
 [[nodiscard]] QString textFromRecordBytes(QByteArrayView bytes);
 
 // Writes the register to the file fileName leads to (RecordSave.cpp): until

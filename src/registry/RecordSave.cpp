@@ -10,14 +10,14 @@ void saveRecordFile(const QString& fileName, QStringView text) {
     if (fileName.isEmpty()) {
         throw errorFor(FileFault::CannotCreate, fileName);
     }
-    const QByteArray bytes = recordBytesFromText(text);
+    const RecordBytes record = recordBytesAndShapeFromText(text);
     // What the load would refuse is not written.
-    if (!fitsRecordBox(shapeOfRecordBytes(bytes))) {
+    if (!fitsRecordBox(record.shape)) {
         throw errorFor(FileFault::ExceedsCapacity, fileName);
     }
     try {
         // The typed name becomes bytes here, once.
-        saveFileBytes(encodeText(fileName), bytes);
+        saveFileBytes(encodeText(fileName), record.bytes);
     } catch (const FileFailure& failure) {
         throw errorFor(failure.fault, fileName);
     }

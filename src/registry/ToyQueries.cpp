@@ -24,20 +24,14 @@ enum class Rule {
     Collect,    // append the toy when the text lacks it and the line holds it
     KeepCommon, // delete the toy from the text when the text holds it and the line does not
     KeepUnused, // delete the toy from the text when both hold it
-    None,       // leave the text empty
 };
 
+// The rule of question s, 1 to 3: answer() takes no other.
+constexpr std::array<Rule, 3> questionRules{Rule::Collect, Rule::KeepCommon, Rule::KeepUnused};
+static_assert(questionRules.size() + 1 == QueryFunctions.size(), "a rule for every question");
+
 Rule ruleOf(qsizetype s) {
-    switch (s) {
-    case 1:
-        return Rule::Collect;
-    case 2:
-        return Rule::KeepCommon;
-    case 3:
-        return Rule::KeepUnused;
-    default:
-        return Rule::None;
-    }
+    return questionRules.at(static_cast<std::size_t>(s - 1));
 }
 
 // Every toy of the catalogue, each after a space.
@@ -69,9 +63,6 @@ ToysFound toysFoundIn(QStringView text) {
 // looked for in the lines with one QStringMatcher, which skips ahead by up to
 // the name's length where a plain search steps one character at a time.
 QString workingText(Rule rule, const LineList& records) {
-    if (rule == Rule::None) {
-        return {};
-    }
     QString text = rule == Rule::Collect ? QString() : catalogueText();
     ToysFound inText = toysFoundIn(text);
 
@@ -105,8 +96,6 @@ QString workingText(Rule rule, const LineList& records) {
                     deleteChars(text, TextPos(name, text), name.size());
                     inText = toysFoundIn(text);
                 }
-                break;
-            case Rule::None:
                 break;
             }
         }
@@ -157,8 +146,6 @@ QString workingText(Rule rule, const ToyPresence& presence) {
                 deleteChars(text, TextPos(name, text), name.size());
             }
         }
-        break;
-    case Rule::None:
         break;
     }
     return text;

@@ -55,9 +55,5 @@ QAccessibleInterface* windowAccessibility(const QString& className, QObject* obj
 } // namespace
 
 void installAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(windowAccessibility);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(windowAccessibility);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
-// Installs, once, what screen readers are given for the window's own
-// controls (see Accessibility.cpp). Safe to call for every window.
+// Installs what screen readers are given for the window's own controls (see
+// Accessibility.cpp): the program's entry does it once, before it builds the
+// window. Installing it again changes nothing, since Qt keeps each factory once.
 void installAccessibility();

@@ -50,7 +50,7 @@ void BoxLines::replace(qsizetype index, const QString& text) {
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(text);
-    showEditAt(cursor.position());
+    placeCaretAfterStepAt(cursor.position());
 }
 
 void BoxLines::append(const QString& text) {
@@ -65,7 +65,7 @@ void BoxLines::append(const QString& text) {
     const int endOfLine = cursor.position();
     cursor.insertBlock();
     cursor.endEditBlock();
-    showEditAt(endOfLine);
+    placeCaretAfterStepAt(endOfLine);
 }
 
 void BoxLines::remove(qsizetype index) {
@@ -79,15 +79,7 @@ void BoxLines::remove(qsizetype index) {
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     }
     cursor.removeSelectedText();
-    showEditAt(cursor.position());
-}
-
-void BoxLines::clear() {
-    // Removing the text, rather than QPlainTextEdit::clear(), keeps the undo history.
-    QTextCursor cursor(box_.document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    showEditAt(0);
+    placeCaretAfterStepAt(cursor.position());
 }
 
 qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) const {
@@ -142,6 +134,6 @@ void BoxLines::forEachLine(const std::function<void(QStringView)>& visit) const 
     }
 }
 
-void BoxLines::showEditAt(int position) {
+void BoxLines::placeCaretAfterStepAt(int position) {
     caretAfterEdit_ = position;
 }

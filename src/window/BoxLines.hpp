@@ -28,7 +28,6 @@ public:
     void replace(qsizetype index, const QString& text) override;
     void append(const QString& text) override;
     void remove(qsizetype index) override;
-    void clear() override;
 
     [[nodiscard]] qsizetype
     findLast(const std::function<bool(QStringView)>& matches) const override;
@@ -36,9 +35,9 @@ public:
 
 private:
     [[nodiscard]] QTextBlock blockAt(qsizetype index) const;
-    // Puts the box's caret after the step's last edit and scrolls to it, as
-    // typing there would.
-    void showEditAt(int position);
+    // Where the caret goes once the step ends (the destructor puts it there
+    // and scrolls to it, as typing there would): after the step's last edit.
+    void placeCaretAfterStepAt(int position);
 
     QPlainTextEdit& box_;
     // Holds the document's edit block open while this object lives.

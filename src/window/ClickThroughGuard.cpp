@@ -1,6 +1,6 @@
 #include "ClickThroughGuard.hpp"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QWidget>
@@ -13,17 +13,30 @@ ClickThroughGuard::ClickThroughGuard(QWidget& window, std::vector<QWidget*> cont
     , controls_(std::move(controls))
     , shownAtLastPress_(controls_.size(), false) {
     // A press reaches the window's QWindow before Qt hands it, and the focus,
-    // to the control under it; the window's QWindow is made only when it is
-    // first shown, so the guard watches the whole application and picks it out.
-    qApp->installEventFilter(this);
+    // to the control under it. The QWindow is made only when the window is
+    // first shown (and again if it is ever made anew), which the window hears.
+    window_.installEventFilter(this);
+    watchWindowHandle();
 }
 
-ClickThroughGuard::~ClickThroughGuard() {
-    qApp->removeEventFilter(this);
+ClickThroughGuard::~ClickThroughGuard() = default;
+
+void ClickThroughGuard::watchWindowHandle() {
+    QWindow* const handle = window_.windowHandle();
+    if (handle != nullptr && handle != watchedHandle_) {
+        handle->installEventFilter(this);
+        watchedHandle_ = handle;
+    }
 }
 
 bool ClickThroughGuard::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == &window_) {
+        if (type == QEvent::Show || type == QEvent::WinIdChange) {
+            watchWindowHandle();
+        }
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease) {
         return false;

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
 #include <vector>
 
 class QMouseEvent;
@@ -17,7 +19,7 @@ class ClickThroughGuard final : public QObject {
 
 public:
     // Watches presses on the controls (and their parts) of window, which owns
-    // the guard, as they reach the window's QWindow.
+    // the guard, as they reach the window's QWindow, and nothing else.
     ClickThroughGuard(QWidget& window, std::vector<QWidget*> controls);
     ~ClickThroughGuard() override;
     ClickThroughGuard(const ClickThroughGuard&) = delete;
@@ -27,12 +29,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchWindowHandle();
     // The watched control that is widget or holds it; nullptr for none.
     [[nodiscard]] qsizetype controlHolding(const QWidget* widget) const;
     [[nodiscard]] bool fallsThrough(qsizetype control, const QMouseEvent& press) const;
     void rememberPress(const QMouseEvent& press);
 
     QWidget& window_;
+    QPointer<QWindow> watchedHandle_;
     std::vector<QWidget*> controls_;
     // What the last press that went through saw.
     bool pressSeen_ = false;

@@ -19,12 +19,3 @@ void MessageBoxDialogs::showError(QWidget* owner, const QString& title, const QS
 void MessageBoxDialogs::showMessage(QWidget* owner, const QString& caption, const QString& text) {
     showModal(owner, QMessageBox::NoIcon, caption, text);
 }
-
-void RecordingDialogs::showError(QWidget* /*owner*/, const QString& title, const QString& text) {
-    shown.push_back({QStringLiteral("error"), title, text});
-}
-
-void RecordingDialogs::showMessage(QWidget* /*owner*/, const QString& caption,
-                                   const QString& text) {
-    shown.push_back({QStringLiteral("message"), caption, text});
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <vector>
 
 class QWidget;
 
@@ -24,20 +23,4 @@ class MessageBoxDialogs final : public Dialogs {
 public:
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     void showMessage(QWidget* owner, const QString& caption, const QString& text) override;
-};
-
-// Boxes answered at once and remembered, for what drives the window without a
-// user: tests, benchmarks and the screenshot maker.
-class RecordingDialogs final : public Dialogs {
-public:
-    struct Shown {
-        QString kind; // "error" or "message"
-        QString title;
-        QString text;
-    };
-
-    void showError(QWidget* owner, const QString& title, const QString& text) override;
-    void showMessage(QWidget* owner, const QString& caption, const QString& text) override;
-
-    std::vector<Shown> shown;
 };

@@ -18,17 +18,14 @@ namespace {
 
 constexpr int progressSteps = 1000;
 
-// Where the piece that starts at start ends: never between a CR and its LF
-// (the document would make two line breaks of them), nor between the two
-// halves of a surrogate pair.
+// Where the piece that starts at start ends: never between the two halves of
+// a surrogate pair.
 qsizetype pieceEnd(QStringView text, qsizetype start) {
     qsizetype end = std::min(text.size(), start + recordBoxFillPiece);
     if (end == text.size()) {
         return end;
     }
-    const QChar last = text[end - 1];
-    const QChar next = text[end];
-    if ((last == u'\r' && next == u'\n') || (last.isHighSurrogate() && next.isLowSurrogate())) {
+    if (text[end - 1].isHighSurrogate() && text[end].isLowSurrogate()) {
         --end;
     }
     return end;
@@ -98,10 +95,10 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
 
 } // namespace
 
-void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
+void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
                    const std::function<bool()>& stopRequested) {
-    if (crlfText.size() <= recordBoxFillInOnePiece) {
-        box.setPlainText(crlfText.toString());
+    if (rawText.size() <= recordBoxFillInOnePiece) {
+        box.setPlainText(rawText.toString());
         return;
     }
     QElapsedTimer clock;
@@ -124,17 +121,17 @@ void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
     QObject::connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
 
     QTextCursor cursor(&document);
-    for (qsizetype start = 0; start < crlfText.size();) {
-        const qsizetype end = pieceEnd(crlfText, start);
-        cursor.insertText(crlfText.sliced(start, end - start).toString());
+    for (qsizetype start = 0; start < rawText.size();) {
+        const qsizetype end = pieceEnd(rawText, start);
+        cursor.insertText(rawText.sliced(start, end - start).toString());
         start = end;
-        if (start < crlfText.size() && !progress.isVisible() &&
+        if (start < rawText.size() && !progress.isVisible() &&
             clock.elapsed() >= recordBoxFillProgressDelay.count()) {
             progress.show();
             // Escape reaches it, as it would a modal dialog.
             progress.activateWindow();
         }
-        progress.setValue(int(start * progressSteps / crlfText.size()));
+        progress.setValue(int(start * progressSteps / rawText.size()));
         // The window and the dialog repaint, and Cancel is heard.
         QCoreApplication::processEvents();
         if (progress.wasCanceled() || stopRequested()) {

@@ -16,7 +16,7 @@ inline constexpr qsizetype recordBoxFillInOnePiece = qsizetype{4} << 20;
 // How long a fill runs before it shows its progress.
 inline constexpr std::chrono::milliseconds recordBoxFillProgressDelay{500};
 
-// Replaces the box's text with crlfText (lines joined by CR LF), as
+// Replaces the box's text with rawText (lines separated by U+2029), as
 // QPlainTextEdit::setPlainText does; the undo history starts afresh. A long text
 // goes into a new document, piece by piece, while the box's own document is kept
 // aside: the window stays painted meanwhile (its steps are held off by the
@@ -24,5 +24,5 @@ inline constexpr std::chrono::milliseconds recordBoxFillProgressDelay{500};
 // dialog over window, with a Cancel button. Cancel, Escape or closing the dialog,
 // or stopRequested() turning true, stops the fill: the box gets its own
 // document back, as it was (text, undo history, caret), and StepStopped is thrown.
-void fillRecordBox(QPlainTextEdit& box, QStringView crlfText, QWidget& window,
+void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
                    const std::function<bool()>& stopRequested);

@@ -165,7 +165,7 @@ void RecordBoxIndex::catchUp() {
     stale_ = false;
 }
 
-void RecordBoxIndex::readFrom(QStringView crlfText) {
+void RecordBoxIndex::readFrom(QStringView rawText) {
     follow();
     std::vector<registry::LineFacts> facts;
     facts.reserve(static_cast<std::size_t>(watched_->blockCount()));
@@ -175,13 +175,12 @@ void RecordBoxIndex::readFrom(QStringView crlfText) {
         characters += line.size();
     };
     qsizetype start = 0;
-    for (qsizetype stop = crlfText.indexOf(u'\n'); stop >= 0;
-         stop = crlfText.indexOf(u'\n', start)) {
-        const qsizetype end = stop > start && crlfText[stop - 1] == u'\r' ? stop - 1 : stop;
-        read(crlfText.sliced(start, end - start));
+    for (qsizetype stop = rawText.indexOf(QChar::ParagraphSeparator); stop >= 0;
+         stop = rawText.indexOf(QChar::ParagraphSeparator, start)) {
+        read(rawText.sliced(start, stop - start));
         start = stop + 1;
     }
-    read(crlfText.sliced(start));
+    read(rawText.sliced(start));
     // A text the document does not hold line for line (one it broke into lines
     // at some other character, or another text altogether) is read from the
     // document after all. Each block counts one character for its break.

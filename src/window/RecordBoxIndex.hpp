@@ -39,10 +39,10 @@ public:
     // Reads whatever a large change left to be read.
     void catchUp();
 
-    // The box has just been given this text (lines joined by CR LF), as a load
+    // The box has just been given this text (lines separated by U+2029), as a load
     // gives it: its lines are read from the text, which is at hand, instead of
     // from a copy of the document's.
-    void readFrom(QStringView crlfText);
+    void readFrom(QStringView rawText);
 
     // A step of the program, during which the document's own report of its
     // changes is set aside: the step reports each edit as it makes it (see

@@ -44,10 +44,6 @@ void RecordLines::remove(qsizetype index) {
     edit(index, [&] { lines_.remove(index); });
 }
 
-void RecordLines::clear() {
-    edit(0, [&] { lines_.clear(); });
-}
-
 qsizetype RecordLines::findLast(const std::function<bool(QStringView)>& matches) const {
     return lines_.findLast(matches);
 }

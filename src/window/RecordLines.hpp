@@ -16,7 +16,6 @@ public:
     void replace(qsizetype index, const QString& text) override;
     void append(const QString& text) override;
     void remove(qsizetype index) override;
-    void clear() override;
 
     [[nodiscard]] qsizetype
     findLast(const std::function<bool(QStringView)>& matches) const override;

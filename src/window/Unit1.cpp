@@ -1,8 +1,6 @@
 #include "Unit1.hpp"
 
-#include "Accessibility.hpp"
 #include "BoxLines.hpp"
-#include "BoxText.hpp"
 #include "BusyCursor.hpp"
 #include "ChoiceListBox.hpp"
 #include "ChoiceListFocusCue.hpp"
@@ -75,7 +73,6 @@ void setUpTextBox(QPlainTextEdit& box) {
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs) {
-    installAccessibility();
     scale_ = logicalDpiY() / designDpi;
     pixelStep_ = wholeDevicePixelStep(devicePixelRatioF());
     buildControls();
@@ -251,8 +248,9 @@ void TForm1::showOnly(std::initializer_list<QWidget*> shown,
     }
     Label1->setBuddy(first);
     // A hidden control must not keep the focus: keys typed would go on changing
-    // it unseen. Qt's own hand-over stops at a text box, so the focus moves here,
-    // before the control goes.
+    // it unseen. The focus moves here, before the control goes: Qt's own
+    // hand-over, as each control is hidden, would pass it to the next one in
+    // the tab chain, which may be going too, and a screen reader reads each.
     const QWidget* const focused = focusWidget();
     if (first != nullptr &&
         (focused == nullptr || !focused->isVisibleTo(this) || beingHidden(focused))) {
@@ -398,10 +396,10 @@ void TForm1::operationChosen() {
     try {
         const BusyCursor busy;
         if (chosen == 1) {
-            registry::saveRecordFile(RecordFileName, crlfTextOf(*Memo1->document()));
+            registry::saveRecordFile(RecordFileName, Memo1->document()->toRawText());
         } else if (chosen == 2) {
             const QString loaded = registry::loadRecordFile(RecordFileName);
-            if (!holdsText(*Memo1->document(), loaded)) {
+            if (Memo1->document()->toRawText() != loaded) {
                 fillRecordBox(*Memo1, loaded, *this, [this] { return steps_->stopRequested(); });
                 recordIndex_->readFrom(loaded);
             }

@@ -19,11 +19,12 @@ DRAG_SOURCE = None
 MENU = base.MENU
 REGISTER = base.REGISTER
 ANSWERS = base.ANSWERS
-# Long enough to load in pieces for a good while, so its progress shows.
-LONG_REGISTER_LINES = 500_000
+# Long enough to load in pieces for a good while (about three seconds), so
+# its progress shows and a click on its Cancel lands before the load ends.
+LONG_REGISTER_LINES = 1_000_000
 # The progress watched by screenshots: long enough for dozens of them on a
 # quiet machine, so that a busy one, slowing them down, still takes several.
-WATCHED_REGISTER_LINES = 2 * LONG_REGISTER_LINES
+WATCHED_REGISTER_LINES = LONG_REGISTER_LINES
 LOAD_TIMEOUT = 120
 
 

@@ -1,4 +1,5 @@
 #include "QtPrinters.hpp"
+#include "harness/ByteDecoding.hpp"
 #include "registry/ByteText.hpp"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace registry;
+using harness::decodeBytes;
 
 namespace {
 

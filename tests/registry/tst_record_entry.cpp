@@ -1,11 +1,12 @@
 #include "QtPrinters.hpp"
+#include "harness/TextLines.hpp"
 #include "registry/RecordEntry.hpp"
-#include "registry/TextLines.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace registry;
+using harness::TextLines;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "HeldLock.hpp"
 #include "QtPrinters.hpp"
+#include "harness/ByteDecoding.hpp"
+#include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/Errors.hpp"
 #include "registry/RecordFile.hpp"
@@ -24,6 +26,8 @@
 #include <vector>
 
 using namespace registry;
+using harness::decodeBytes;
+using harness::writeFile;
 
 namespace {
 
@@ -83,47 +87,49 @@ TEST_P(Conversion, BytesToTextAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     RecordFile, Conversion,
-    testing::Values(
-        ConversionCase{"Empty", QByteArray(), QString(), QByteArray()},
-        ConversionCase{"OneLine", QByteArray("ball\r\n"), QStringLiteral(u"ball\r\n"),
-                       QByteArray("ball\r\n")},
-        ConversionCase{"TwoLines", QByteArray("A\r\nB\r\n"), QStringLiteral(u"A\r\nB\r\n"),
-                       QByteArray("A\r\nB\r\n")},
-        ConversionCase{"LineFeedsOnly", QByteArray("A\nB\n"), QStringLiteral(u"A\r\nB\r\n"),
-                       QByteArray("A\r\nB\r\n")},
-        ConversionCase{"CarriageReturnsOnly", QByteArray("A\rB\r"), QStringLiteral(u"A\r\nB\r\n"),
-                       QByteArray("A\r\nB\r\n")},
-        ConversionCase{"MixedBreaks", QByteArray("A\rB\nC\r\nD"),
-                       QStringLiteral(u"A\r\nB\r\nC\r\nD"), QByteArray("A\r\nB\r\nC\r\nD\r\n")},
-        ConversionCase{"NoFinalBreak", QByteArray("A\r\nB"), QStringLiteral(u"A\r\nB"),
-                       QByteArray("A\r\nB\r\n")},
-        ConversionCase{"SingleLineNoBreak", QByteArray("A"), QStringLiteral(u"A"),
-                       QByteArray("A\r\n")},
-        ConversionCase{"LoneCarriageReturnAtEnd", QByteArray("A\r"), QStringLiteral(u"A\r\n"),
-                       QByteArray("A\r\n")},
-        ConversionCase{"CarriageReturnBeforeCrLf", QByteArray("A\r\r\nB"),
-                       QStringLiteral(u"A\r\n\r\nB"), QByteArray("A\r\n\r\nB\r\n")},
-        ConversionCase{"LineFeedThenCarriageReturn", QByteArray("A\n\rB"),
-                       QStringLiteral(u"A\r\n\r\nB"), QByteArray("A\r\n\r\nB\r\n")},
-        ConversionCase{"EmptyLines", QByteArray("\r\n\r\n"), QStringLiteral(u"\r\n\r\n"),
-                       QByteArray("\r\n\r\n")},
-        ConversionCase{"OnlyLineFeed", QByteArray("\n"), QStringLiteral(u"\r\n"),
-                       QByteArray("\r\n")},
-        ConversionCase{"OtherScripts", QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\n"),
-                       QStringLiteral(u"мяч\r\n🧸\r\n"),
-                       QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\r\n")},
-        ConversionCase{"InvalidBytes", QByteArray("\xFF\r\n\xE2\x82\r\n"),
-                       QStringLiteral(u"\xDCFF\r\n\xDCE2\xDC82\r\n"),
-                       QByteArray("\xFF\r\n\xE2\x82\r\n")},
-        ConversionCase{"ParagraphSeparatorBytes",
-                       QByteArray("a\xE2\x80\xA9"
-                                  "b\r\n"),
-                       QStringLiteral(u"a\xDCE2\xDC80\xDCA9"
-                                      "b\r\n"),
-                       QByteArray("a\xE2\x80\xA9"
-                                  "b\r\n")},
-        ConversionCase{"NulInLine", QByteArray("a\0b\r\n", 5),
-                       QStringView(u"a\0b\r\n", 5).toString(), QByteArray("a\0b\r\n", 5)}),
+    testing::Values(ConversionCase{"Empty", QByteArray(), QString(), QByteArray()},
+                    ConversionCase{"OneLine", QByteArray("ball\r\n"), QStringLiteral(u"ball\u2029"),
+                                   QByteArray("ball\r\n")},
+                    ConversionCase{"TwoLines", QByteArray("A\r\nB\r\n"),
+                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"LineFeedsOnly", QByteArray("A\nB\n"),
+                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"CarriageReturnsOnly", QByteArray("A\rB\r"),
+                                   QStringLiteral(u"A\u2029B\u2029"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"MixedBreaks", QByteArray("A\rB\nC\r\nD"),
+                                   QStringLiteral(u"A\u2029B\u2029C\u2029D"),
+                                   QByteArray("A\r\nB\r\nC\r\nD\r\n")},
+                    ConversionCase{"NoFinalBreak", QByteArray("A\r\nB"),
+                                   QStringLiteral(u"A\u2029B"), QByteArray("A\r\nB\r\n")},
+                    ConversionCase{"SingleLineNoBreak", QByteArray("A"), QStringLiteral(u"A"),
+                                   QByteArray("A\r\n")},
+                    ConversionCase{"LoneCarriageReturnAtEnd", QByteArray("A\r"),
+                                   QStringLiteral(u"A\u2029"), QByteArray("A\r\n")},
+                    ConversionCase{"CarriageReturnBeforeCrLf", QByteArray("A\r\r\nB"),
+                                   QStringLiteral(u"A\u2029\u2029B"), QByteArray("A\r\n\r\nB\r\n")},
+                    ConversionCase{"LineFeedThenCarriageReturn", QByteArray("A\n\rB"),
+                                   QStringLiteral(u"A\u2029\u2029B"), QByteArray("A\r\n\r\nB\r\n")},
+                    ConversionCase{"EmptyLines", QByteArray("\r\n\r\n"),
+                                   QStringLiteral(u"\u2029\u2029"), QByteArray("\r\n\r\n")},
+                    ConversionCase{"OnlyLineFeed", QByteArray("\n"), QStringLiteral(u"\u2029"),
+                                   QByteArray("\r\n")},
+                    ConversionCase{"OtherScripts",
+                                   QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\n"),
+                                   QStringLiteral(u"мяч\u2029🧸\u2029"),
+                                   QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\r\n\xF0\x9F\xA7\xB8\r\n")},
+                    ConversionCase{"InvalidBytes", QByteArray("\xFF\r\n\xE2\x82\r\n"),
+                                   QStringLiteral(u"\xDCFF\u2029\xDCE2\xDC82\u2029"),
+                                   QByteArray("\xFF\r\n\xE2\x82\r\n")},
+                    ConversionCase{"ParagraphSeparatorBytes",
+                                   QByteArray("a\xE2\x80\xA9"
+                                              "b\r\n"),
+                                   QStringLiteral(u"a\xDCE2\xDC80\xDCA9"
+                                                  "b\u2029"),
+                                   QByteArray("a\xE2\x80\xA9"
+                                              "b\r\n")},
+                    ConversionCase{"NulInLine", QByteArray("a\0b\r\n", 5),
+                                   QStringView(u"a\0b\u2029", 4).toString(),
+                                   QByteArray("a\0b\r\n", 5)}),
     [](const testing::TestParamInfo<ConversionCase>& info) {
         return std::string(info.param.name);
     });
@@ -160,7 +166,7 @@ TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
             const QByteArray bytes = line + lineBreak + line + lineBreak + "end";
             const QString lineText = decodeBytes(line);
             const QString text =
-                lineText + QStringLiteral("\r\n") + lineText + QStringLiteral("\r\nend");
+                lineText + QStringLiteral("\u2029") + lineText + QStringLiteral("\u2029end");
             EXPECT_EQ(textFromRecordBytes(bytes), text);
             EXPECT_EQ(recordBytesFromText(text), line + "\r\n" + line + "\r\nend\r\n");
         }
@@ -181,12 +187,6 @@ protected:
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDir::Name);
-    }
-
-    static void writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     static QByteArray readFile(const QString& name) {
@@ -220,21 +220,22 @@ struct SaveCase {
 TEST_F(RecordFileTest, SaveThenLoad) {
     const std::vector<SaveCase> cases = {
         {"empty register", QString(), QByteArray(), QString()},
-        {"one line", QStringLiteral(u"ball\r\n"), QByteArray("ball\r\n"),
-         QStringLiteral(u"ball\r\n")},
+        {"one line", QStringLiteral(u"ball\u2029"), QByteArray("ball\r\n"),
+         QStringLiteral(u"ball\u2029")},
         {"unterminated line", QStringLiteral(u"ball"), QByteArray("ball\r\n"),
-         QStringLiteral(u"ball\r\n")},
-        {"several lines", QStringLiteral(u"1: ball cube\r\n2: doll\r\n"),
-         QByteArray("1: ball cube\r\n2: doll\r\n"), QStringLiteral(u"1: ball cube\r\n2: doll\r\n")},
-        {"empty lines", QStringLiteral(u"\r\n\r\n"), QByteArray("\r\n\r\n"),
-         QStringLiteral(u"\r\n\r\n")},
-        {"other scripts and typed spaces", QStringLiteral(u"мяч\u00A0玩具\u2028🧸\r\n"),
+         QStringLiteral(u"ball\u2029")},
+        {"several lines", QStringLiteral(u"1: ball cube\u20292: doll\u2029"),
+         QByteArray("1: ball cube\r\n2: doll\r\n"),
+         QStringLiteral(u"1: ball cube\u20292: doll\u2029")},
+        {"empty lines", QStringLiteral(u"\u2029\u2029"), QByteArray("\r\n\r\n"),
+         QStringLiteral(u"\u2029\u2029")},
+        {"other scripts and typed spaces", QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029"),
          QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\xC2\xA0\xE7\x8E\xA9\xE5\x85\xB7\xE2\x80\xA8"
                     "\xF0\x9F\xA7\xB8\r\n"),
-         QStringLiteral(u"мяч\u00A0玩具\u2028🧸\r\n")},
-        {"escaped bytes", QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\r\n"),
+         QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029")},
+        {"escaped bytes", QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029"),
          QByteArray("\x80\xFF\t\xE2\x80\xA9\r\n"),
-         QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\r\n")},
+         QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029")},
     };
     const QString name = path(QStringLiteral("x.txt"));
     for (const SaveCase& c : cases) {
@@ -248,8 +249,8 @@ TEST_F(RecordFileTest, SaveThenLoad) {
 
 TEST_F(RecordFileTest, SaveReplacesLongerFileWhole) {
     const QString name = path(QStringLiteral("x.txt"));
-    writeFile(name, QByteArray(10000, 'o'));
-    saveRecordFile(name, QStringLiteral(u"new\r\n"));
+    ASSERT_TRUE(writeFile(name, QByteArray(10000, 'o')));
+    saveRecordFile(name, QStringLiteral(u"new\u2029"));
     EXPECT_EQ(readFile(name), QByteArray("new\r\n"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
 }
@@ -274,10 +275,10 @@ TEST_F(RecordFileTest, EveryByteSurvivesLoadThenSave) {
     original += QByteArray("\xE2\x82\r\n\xF0\x9F\r\n");
     const QString source = path(QStringLiteral("source.txt"));
     const QString copy = path(QStringLiteral("copy.txt"));
-    writeFile(source, original);
+    ASSERT_TRUE(writeFile(source, original));
 
     const QString text = loadRecordFile(source);
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), original.count("\r\n"));
+    EXPECT_EQ(text.count(QStringLiteral("\u2029")), original.count("\r\n"));
     saveRecordFile(copy, text);
     EXPECT_EQ(readFile(copy), original);
     EXPECT_EQ(loadRecordFile(copy), text);
@@ -312,7 +313,7 @@ TEST_F(RecordFileTest, SaveRefusesNamesItCannotCreate) {
             {"folder", folder, QStringLiteral("Cannot create file ") + folder},
             {"FIFO", fifo, QStringLiteral("Cannot create file ") + fifo},
         },
-        [](const QString& name) { saveRecordFile(name, QStringLiteral(u"ball\r\n")); });
+        [](const QString& name) { saveRecordFile(name, QStringLiteral(u"ball\u2029")); });
     EXPECT_EQ(entries(), before);
     struct stat fifoStatus {};
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &fifoStatus), 0);
@@ -349,9 +350,10 @@ TEST_F(RecordFileTest, LoadTakesFileOfExactlyCapacity) {
     const QByteArray line = QByteArray(RecordBoxLineLength - 2, '\0') + "\r\n";
     ASSERT_EQ(RecordBoxCapacity % line.size(), 0);
     const QString name = path(QStringLiteral("full.txt"));
-    writeFile(name, line.repeated(RecordBoxCapacity / line.size()));
+    ASSERT_TRUE(writeFile(name, line.repeated(RecordBoxCapacity / line.size())));
     const QString text = loadRecordFile(name);
-    ASSERT_EQ(text.size(), RecordBoxCapacity);
+    // Each CR LF is one separator in the text.
+    ASSERT_EQ(text.size(), RecordBoxCapacity - RecordBoxCapacity / line.size());
     EXPECT_EQ(text.front(), QChar(u'\0'));
     EXPECT_EQ(text[text.size() - 3], QChar(u'\0'));
 }
@@ -442,8 +444,8 @@ TEST_F(RecordFileTest, PermissionErrors) {
 TEST_F(RecordFileTest, FailedWriteKeepsOldFileAndLeavesNoTemporaryFile) {
     const QString name = path(QStringLiteral("x.txt"));
     const QByteArray old("old register\r\n");
-    writeFile(name, old);
-    const QString bigText = QString(100000, u'a') + QStringLiteral("\r\n");
+    ASSERT_TRUE(writeFile(name, old));
+    const QString bigText = QString(100000, u'a') + QStringLiteral("\u2029");
 
     enum ChildResult { StreamWriteError = 10, Saved, OtherError, OtherException };
     const pid_t child = ::fork();
@@ -477,28 +479,28 @@ TEST_F(RecordFileTest, FailedWriteKeepsOldFileAndLeavesNoTemporaryFile) {
 
 TEST_F(RecordFileTest, ExclusiveLockKeepsLoadAndSaveOff) {
     const QString name = path(QStringLiteral("x.txt"));
-    writeFile(name, QByteArray("ball\r\n"));
+    ASSERT_TRUE(writeFile(name, QByteArray("ball\r\n")));
     {
         const HeldLock lock(name, LOCK_EX);
         ASSERT_TRUE(lock.isHeld());
         EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
                   QStringLiteral("Cannot open file ") + name);
-        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\r\n"); }),
+        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
                   QStringLiteral("Cannot create file ") + name);
         EXPECT_EQ(readFile(name), QByteArray("ball\r\n"));
         EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
     }
-    saveRecordFile(name, u"doll\r\n");
+    saveRecordFile(name, u"doll\u2029");
     EXPECT_EQ(readFile(name), QByteArray("doll\r\n"));
 }
 
 TEST_F(RecordFileTest, SharedLockLetsLoadInButNotSave) {
     const QString name = path(QStringLiteral("x.txt"));
-    writeFile(name, QByteArray("ball\r\n"));
+    ASSERT_TRUE(writeFile(name, QByteArray("ball\r\n")));
     const HeldLock lock(name, LOCK_SH);
     ASSERT_TRUE(lock.isHeld());
-    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\r\n"));
-    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\r\n"); }),
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
+    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
               QStringLiteral("Cannot create file ") + name);
     EXPECT_EQ(readFile(name), QByteArray("ball\r\n"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("x.txt")});
@@ -511,9 +513,9 @@ TEST_F(RecordFileTest, LeavesNoDescriptorOrLockBehind) {
     const QString folder = dir_.path();
     const qsizetype descriptors = openDescriptorCount();
 
-    saveRecordFile(name, u"ball\r\n");
+    saveRecordFile(name, u"ball\u2029");
     EXPECT_TRUE(canLockExclusively(name));
-    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\r\n"));
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"ball\u2029"));
     EXPECT_TRUE(canLockExclusively(name));
     EXPECT_NE(errorOf([&] { saveRecordFile(missing, u"ball"); }), noError);
     EXPECT_NE(errorOf([&] { saveRecordFile(folder, u"ball"); }), noError);

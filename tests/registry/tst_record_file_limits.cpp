@@ -54,10 +54,40 @@ TEST(RecordLimits, ShapeIsThatOfTheSavedRegister) {
         const RecordShape shape = shapeOfRecordBytes(c.bytes);
         const QString text = textFromRecordBytes(c.bytes);
         EXPECT_EQ(shape.fileBytes, recordBytesFromText(text).size());
-        EXPECT_EQ(shape.lines, text.count(QStringLiteral("\r\n")) +
-                                   (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))));
+        EXPECT_EQ(shape.lines, text.count(QStringLiteral("\u2029")) +
+                                   (!text.isEmpty() && !text.endsWith(QStringLiteral("\u2029"))));
         EXPECT_EQ(shape.longestLine, c.longestLine);
         EXPECT_EQ(shape.lines, c.lines);
+    }
+}
+
+bool operator==(const RecordShape& a, const RecordShape& b) {
+    return a.fileBytes == b.fileBytes && a.lines == b.lines && a.longestLine == b.longestLine;
+}
+
+// A save measures the file as it encodes the text, to the same shape as the
+// file's bytes have: also for a CR or LF in the text, which the file takes
+// for a break, and for lines longer than the pieces the text is encoded in.
+TEST(RecordLimits, SaveMeasuresTheBytesItWrites) {
+    const QString longLine = QString(5000, u'x') + QStringLiteral(u"\u00E9");
+    const std::vector<QString> texts = {
+        QString(),
+        QStringLiteral(u"ab\u2029cde\u2029"),
+        QStringLiteral(u"ab\u2029cde"),
+        QStringLiteral(u"\u2029\u2029"),
+        QStringLiteral(u"мяч\u2029🧸 lego\u2029\xDCFF"),
+        QStringLiteral(u"a\u2029") + longLine + QStringLiteral(u"\u2029b"),
+        QStringLiteral(u"a\u2029") + longLine,
+        QStringLiteral(u"ab\ncd\u2029e"),
+        QStringLiteral(u"ab\rcd\r\n") + longLine,
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const RecordBytes record = recordBytesAndShapeFromText(text);
+        EXPECT_EQ(record.bytes, recordBytesFromText(text));
+        EXPECT_TRUE(record.shape == shapeOfRecordBytes(record.bytes))
+            << record.shape.fileBytes << " " << record.shape.lines << " "
+            << record.shape.longestLine;
     }
 }
 
@@ -109,11 +139,11 @@ TEST_F(RecordFileLimits, FilesAtEachLimitLoadAndSaveBackAndOnePastIsRefused) {
 
 TEST_F(RecordFileLimits, SaveRefusesWhatWouldNotLoadBack) {
     const qsizetype lineBytes = qsizetype(RecordBoxLineLength);
-    const QString lines24 = QString(24, u'a') + QStringLiteral("\r\n");
+    const QString lines24 = QString(24, u'a') + QStringLiteral("\u2029");
     const std::vector<std::pair<const char*, QString>> tooLarge = {
         // An LF file of the whole size, as the box would hold it.
         {"larger than the size as CR LF", lines24.repeated(RecordBoxCapacity / 25)},
-        {"more lines", QStringLiteral("\r\n").repeated(RecordBoxLineCapacity + 1)},
+        {"more lines", QStringLiteral("\u2029").repeated(RecordBoxLineCapacity + 1)},
         {"a longer line", QString(lineBytes + 1, u'e')},
         // Each unit of U+0800 and above is three bytes in the file.
         {"more bytes than units", QString(RecordBoxCapacity / 3, u'\u044f') + QString(1024, u'x')},

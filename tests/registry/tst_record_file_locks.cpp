@@ -39,14 +39,14 @@ TEST_P(HeldByAnotherProgram, RefusesWhatTheLockForbids) {
         ASSERT_TRUE(lock.isHeld());
         EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
                   c.loads ? noError : QStringLiteral("Cannot open file ") + name);
-        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\r\n"); }),
+        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
                   QStringLiteral("Cannot create file ") + name);
         EXPECT_EQ(readBytes(path), QByteArray("ball\r\n"));
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("x.txt")});
     }
     // Once the other program lets go, both work.
-    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\r\n"); }), noError);
-    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"doll\r\n"));
+    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }), noError);
+    EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"doll\u2029"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

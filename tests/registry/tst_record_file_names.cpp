@@ -4,6 +4,7 @@
 // into U+FFFD and so name another file.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
+#include "harness/ByteDecoding.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
 
@@ -13,12 +14,13 @@
 #include <unistd.h>
 
 using namespace registry;
+using harness::decodeBytes;
 
 namespace {
 
 const QByteArray oldBytes = "Preschool-1: kukly \r\n";
 const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
-const QString newText = QStringLiteral(u"Preschool-2: lego \r\n");
+const QString newText = QStringLiteral(u"Preschool-2: lego \u2029");
 const QByteArray newBytes = "Preschool-2: lego \r\n";
 
 // The name as the window holds it when a user types (or pastes) these bytes.
@@ -142,7 +144,7 @@ TEST_F(RecordFileNames, NamesOfEveryLengthSaveAgainAndAgain) {
         SCOPED_TRACE(testing::Message() << leaf.size() << " bytes");
         const QString name = typed(at(leaf));
         for (int save = 1; save <= 3; ++save) {
-            const QString text = QStringLiteral("Preschool-%1: lego \r\n").arg(save);
+            const QString text = QStringLiteral("Preschool-%1: lego \u2029").arg(save);
             ASSERT_EQ(errorOf([&] { saveRecordFile(name, text); }), noError) << "save " << save;
             EXPECT_EQ(loadRecordFile(name), text);
         }

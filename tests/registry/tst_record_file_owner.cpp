@@ -20,7 +20,7 @@ using namespace registry;
 
 namespace {
 
-const QString newText = QStringLiteral(u"Preschool-2: lego \r\n");
+const QString newText = QStringLiteral(u"Preschool-2: lego \u2029");
 const QByteArray newBytes = "Preschool-2: lego \r\n";
 const QByteArray oldBytes = "Preschool-1: kukly \r\n";
 

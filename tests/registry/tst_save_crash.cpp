@@ -14,6 +14,7 @@
 #include "CrashStates.hpp"
 #include "FileTestSupport.hpp"
 #include "TracedChild.hpp"
+#include "harness/Files.hpp"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using harness::writeFile;
 
 namespace {
 
@@ -76,18 +79,12 @@ const Scenario byteNamedFolder{"FolderNamedByBytes",
 const QByteArray decoyFolder = "\xef\xbf\xbd";
 const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
 
-void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 class SaveCrash : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
-        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+        ASSERT_TRUE(writeFile(source_, newRegister));
+        ASSERT_TRUE(writeFile(log_, QByteArray()));
     }
 
     void TearDown() override {

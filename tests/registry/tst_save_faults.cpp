@@ -5,6 +5,7 @@
 // it; a load never takes a file half.
 #include "QtPrinters.hpp"
 #include "TracedChild.hpp"
+#include "harness/Files.hpp"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using harness::writeFile;
 
 namespace {
 
@@ -41,19 +44,13 @@ QByteArray contentsOf(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("(no file)");
 }
 
-void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 class FailingCall : public testing::TestWithParam<Fault> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
-        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
-        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+        ASSERT_TRUE(writeFile(source_, newRegister));
+        ASSERT_TRUE(writeFile(log_, QByteArray()));
     }
 
     QTemporaryDir dir_;
@@ -68,7 +65,7 @@ protected:
 TEST_P(FailingCall, ReportsItAndKeepsTheRegisterWhole) {
     const Fault& fault = GetParam();
     if (fault.start != Start::NoFile) {
-        ASSERT_NO_FATAL_FAILURE(writeFile(target_, oldRegister));
+        ASSERT_TRUE(writeFile(target_, oldRegister));
     }
     if (fault.start == Start::HardLinked) {
         ASSERT_EQ(

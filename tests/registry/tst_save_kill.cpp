@@ -25,6 +25,7 @@
 // tst_save_crash.cpp tests that.
 #include "HeldLock.hpp"
 #include "TracedChild.hpp"
+#include "harness/Files.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QByteArray>
@@ -53,6 +54,7 @@
 #include <vector>
 
 using namespace registry;
+using harness::writeFile;
 
 namespace {
 
@@ -194,12 +196,12 @@ protected:
             QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner | QFileDevice::ExeOther));
         ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
-        ASSERT_NO_FATAL_FAILURE(writeFile(source_, newRegister));
-        ASSERT_NO_FATAL_FAILURE(writeFile(oldCopy_, oldRegister));
+        ASSERT_TRUE(writeFile(source_, newRegister));
+        ASSERT_TRUE(writeFile(oldCopy_, oldRegister));
         ASSERT_TRUE(
             QFile::setPermissions(source_, QFileDevice::ReadOwner | QFileDevice::ReadOther));
         // strace -o writes the log as the user who saves; an existing file it may open.
-        ASSERT_NO_FATAL_FAILURE(writeFile(log_, QByteArray()));
+        ASSERT_TRUE(writeFile(log_, QByteArray()));
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, nobody), 0);
         }
@@ -208,12 +210,6 @@ protected:
     void TearDown() override {
         // Let QTemporaryDir remove everything.
         QFile::setPermissions(folder_, writableFolder);
-    }
-
-    static void writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     // The folder as the scenario has it before a save: the old register or
@@ -228,7 +224,7 @@ protected:
             ASSERT_TRUE(folder.remove(entry)) << entry.toStdString();
         }
         if (scenario.oldFile) {
-            ASSERT_NO_FATAL_FAILURE(writeFile(target_, oldRegister));
+            ASSERT_TRUE(writeFile(target_, oldRegister));
             ASSERT_EQ(::chown(QFile::encodeName(target_).constData(), owner, gid_t(-1)), 0);
             struct stat status {};
             ASSERT_EQ(::stat(QFile::encodeName(target_).constData(), &status), 0);
@@ -297,6 +293,39 @@ protected:
     ino_t oldInode_ = 0;
 };
 
+bool isSync(const std::string& call) {
+    return call == "fsync" || call == "fdatasync";
+}
+
+// Whether the calls write the new file and sync it before the rename that
+// puts it in place, and sync again (the folder) after it: a power loss then
+// finds the old file or the new one whole. Kills cannot tell: the kernel
+// keeps what was written either way.
+bool syncsAroundTheRename(const std::vector<std::string>& calls) {
+    const auto rename = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+        return call.rfind("rename", 0) == 0;
+    });
+    if (rename == calls.rend()) {
+        return false;
+    }
+    const auto renameAt = rename.base() - 1;
+    const auto write = std::find_if(std::make_reverse_iterator(renameAt), calls.rend(),
+                                    [](const std::string& call) { return call == "write"; });
+    if (write == calls.rend()) {
+        return false;
+    }
+    return std::any_of(write.base(), renameAt, isSync) &&
+           std::any_of(renameAt + 1, calls.end(), isSync);
+}
+
+std::string callList(const std::vector<std::string>& calls) {
+    std::string list;
+    for (const std::string& call : calls) {
+        list += call + ' ';
+    }
+    return list;
+}
+
 // Lists, for each stretch of N that left the same kind of thing, the calls the
 // kill fell on and what was found after it.
 void listOutcomes(const Scenario& scenario, const std::vector<std::string>& calls,
@@ -355,6 +384,9 @@ TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
     ASSERT_EQ(whole.pids.size(), 1u);
     ASSERT_GE(whole.calls.size(), 2u);
     ASSERT_EQ(whole.calls.back(), "exit_group");
+    if (saves(scenario)) {
+        EXPECT_TRUE(syncsAroundTheRename(whole.calls)) << callList(whole.calls);
+    }
 
     std::vector<Outcome> outcomes;
     for (std::size_t n = 1; n <= whole.calls.size(); ++n) {

@@ -1,11 +1,12 @@
 #include "QtPrinters.hpp"
+#include "harness/TextLines.hpp"
 #include "registry/Errors.hpp"
-#include "registry/TextLines.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace registry;
+using harness::TextLines;
 
 using namespace Qt::StringLiterals;
 
@@ -80,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                              u"A\r\nC\r\n"},
                     EditCase{"RemoveLastWithoutBreak", u"A\r\nB", [](LineList& l) { l.remove(1); },
                              u"A\r\n"},
-                    EditCase{"RemoveOnlyLine", u"A\r\n", [](LineList& l) { l.remove(0); }, u""},
-                    EditCase{"Clear", u"A\r\nB\r\n", [](LineList& l) { l.clear(); }, u""}),
+                    EditCase{"RemoveOnlyLine", u"A\r\n", [](LineList& l) { l.remove(0); }, u""}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(TextLines, IndexOutsideTheListIsAnError) {

@@ -1,7 +1,7 @@
 #include "QtPrinters.hpp"
+#include "harness/TextLines.hpp"
 #include "registry/Errors.hpp"
 #include "registry/LineIndex.hpp"
-#include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
 
 #include <QString>
@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace registry;
+using harness::TextLines;
 
 namespace {
 

@@ -1,14 +1,15 @@
+#include "harness/BoxNotation.hpp"
+#include "harness/TextLines.hpp"
 #include "registry/RecordEntry.hpp"
-#include "registry/TextLines.hpp"
 #include "registry/ToyQueries.hpp"
 #include "window/BoxLines.hpp"
-#include "window/BoxText.hpp"
 
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
 
 using namespace registry;
+using harness::TextLines;
 
 namespace {
 
@@ -115,7 +116,7 @@ private Q_SLOTS:
             reopen(records, number);
         }
         reopen(expected, number);
-        QCOMPARE(crlfTextOf(*box.document()), expected.text());
+        QCOMPARE(harness::linesJoinedByCrLf(*box.document()), expected.text());
         const BoxLines records(box);
         QCOMPARE(read(records, header), read(expected, header));
     }

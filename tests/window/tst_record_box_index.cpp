@@ -1,5 +1,5 @@
-#include "BoxEdits.hpp"
-#include "WindowDriver.hpp"
+#include "harness/BoxEdits.hpp"
+#include "harness/WindowDriver.hpp"
 #include "registry/RecordEntry.hpp"
 #include "window/RecordBoxFill.hpp"
 #include "window/RecordBoxIndex.hpp"
@@ -155,13 +155,15 @@ private Q_SLOTS:
     // document broke it into lines otherwise.
     void readFromTheLoadedText_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("record file") << threePreschools + QStringLiteral("Preschool-4: lego");
+        QTest::newRow("record file")
+            << QString(threePreschools).replace(QStringLiteral("\r\n"), QStringLiteral("\u2029")) +
+                   QStringLiteral("Preschool-4: lego");
         QTest::newRow("empty") << QString();
         // Each a break of the document's, so that "lego" is then in every line.
-        QTest::newRow("lone CR") << QStringLiteral("lego\rlego\r\nlego\r\n");
-        QTest::newRow("lone LF") << QStringLiteral("lego\nlego\r\n");
-        QTest::newRow("paragraph separator") << QStringLiteral("lego\u2029lego\r\n");
-        QTest::newRow("frame characters") << QStringLiteral("lego\uFDD0lego\uFDD1lego\r\n");
+        QTest::newRow("lone CR") << QStringLiteral("lego\rlego\u2029lego\u2029");
+        QTest::newRow("lone LF") << QStringLiteral("lego\nlego\u2029");
+        QTest::newRow("CR LF") << QStringLiteral("lego\r\nlego\u2029");
+        QTest::newRow("frame characters") << QStringLiteral("lego\uFDD0lego\uFDD1lego\u2029");
     }
 
     void readFromTheLoadedText() {
@@ -175,7 +177,7 @@ private Q_SLOTS:
     // A text the box does not hold, of as many lines, is not taken for its.
     void aTextTheBoxDoesNotHoldIsReadFromTheBox() {
         TrackedBox tracked(threePreschools);
-        tracked.toys->readFrom(QStringLiteral("lego\r\nlego\r\nlego\r\n"));
+        tracked.toys->readFrom(QStringLiteral("lego\u2029lego\u2029lego\u2029"));
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
@@ -183,9 +185,9 @@ private Q_SLOTS:
     void loadInPiecesKeepsTheAnswers() {
         QString large;
         for (int number = 1; number <= 140000; ++number) {
-            large += QStringLiteral("Preschool-%1: lego piramidy \r\n").arg(number);
+            large += QStringLiteral("Preschool-%1: lego piramidy \u2029").arg(number);
         }
-        large += QStringLiteral("Preschool-last: velosiped kukly \r\n");
+        large += QStringLiteral("Preschool-last: velosiped kukly \u2029");
         TrackedBox tracked(threePreschools);
         fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
         QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());

@@ -1,7 +1,6 @@
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QKeyEvent>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace Shown;
@@ -197,7 +196,7 @@ private Q_SLOTS:
         driver.pick(Row::kukly, Qt::ControlModifier);
         QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.dialogs().shown.size(), std::size_t{1});
-        const RecordingDialogs::Shown& report = driver.dialogs().shown.front();
+        const harness::RecordingDialogs::Shown& report = driver.dialogs().shown.front();
         QCOMPARE(report.kind, QStringLiteral("error"));
         QCOMPARE(report.title, QGuiApplication::applicationDisplayName());
         QCOMPARE(report.text, QStringLiteral("List index out of bounds (-1)"));

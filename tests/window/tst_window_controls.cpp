@@ -1,8 +1,9 @@
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 #include "window/ScreenFit.hpp"
 
 #include <QAccessible>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -221,6 +222,13 @@ private Q_SLOTS:
         QTest::newRow("message") << false << QStringLiteral("Preschool")
                                  << QStringLiteral("Select any operation")
                                  << int(QMessageBox::NoIcon);
+        // A file name is shown as typed, never taken for markup.
+        QTest::newRow("name with tags")
+            << true << QStringLiteral("Project1")
+            << QStringLiteral("Cannot create file <b>x</b>/r.txt") << int(QMessageBox::Critical);
+        QTest::newRow("name with an entity")
+            << true << QStringLiteral("Project1") << QStringLiteral("Cannot open file a&amp;b")
+            << int(QMessageBox::Critical);
     }
 
     void realBoxesShowWhatTheySay() {
@@ -236,6 +244,7 @@ private Q_SLOTS:
             bool modal = false;
             QString title;
             QString text;
+            QString shown;
             int icon = -1;
             QList<QMessageBox::StandardButton> buttons;
         } seen;
@@ -246,8 +255,18 @@ private Q_SLOTS:
                 return;
             }
             if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
-                seen = {true,        box->isModal(),   box->windowTitle(),
-                        box->text(), int(box->icon()), {}};
+                // The label's text as drawn and as a screen reader reads it:
+                // markup would be rendered, and read without its tags.
+                auto* const label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                QAccessibleInterface* const read =
+                    label != nullptr ? QAccessible::queryAccessibleInterface(label) : nullptr;
+                seen = {true,
+                        box->isModal(),
+                        box->windowTitle(),
+                        box->text(),
+                        read != nullptr ? read->text(QAccessible::Name) : QString(),
+                        int(box->icon()),
+                        {}};
                 for (QAbstractButton* button : box->buttons()) {
                     seen.buttons << box->standardButton(button);
                 }
@@ -265,6 +284,7 @@ private Q_SLOTS:
         QVERIFY(seen.modal);
         QCOMPARE(seen.title, title);
         QCOMPARE(seen.text, text);
+        QCOMPARE(seen.shown, text);
         QCOMPARE(seen.icon, icon);
         QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     }

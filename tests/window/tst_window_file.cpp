@@ -1,4 +1,5 @@
-#include "WindowDriver.hpp"
+#include "harness/Files.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QTextDocument>
 
 using namespace Shown;
+
+using harness::writeFile;
 
 namespace {
 
@@ -19,11 +22,6 @@ QByteArray contentsOf(const QString& path) {
     return file.readAll();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 } // namespace
 
 // File mode driven through the widgets: a name typed, save and load picked.
@@ -70,7 +68,7 @@ private Q_SLOTS:
         runFileOperation(driver, QStringLiteral("toys.txt"), Row::blank);
         driver.pick(Row::blank); // the entry already selected
         QCOMPARE(driver.dialogs().shown.size(), std::size_t{2});
-        for (const RecordingDialogs::Shown& shown : driver.dialogs().shown) {
+        for (const harness::RecordingDialogs::Shown& shown : driver.dialogs().shown) {
             QCOMPARE(shown.kind, QStringLiteral("message"));
             QCOMPARE(shown.title, QStringLiteral("Preschool"));
             QCOMPARE(shown.text, QStringLiteral("Select any operation"));
@@ -107,7 +105,7 @@ private Q_SLOTS:
     }
 
     void loadNormalisesLineBreaks() {
-        writeFile(pathOf(QStringLiteral("mixed.txt")), QByteArrayLiteral("A\nB\rC\r\nD"));
+        QVERIFY(writeFile(pathOf(QStringLiteral("mixed.txt")), QByteArrayLiteral("A\nB\rC\r\nD")));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("old\r\n"));
         runFileOperation(driver, QStringLiteral("mixed.txt"), Row::load);
@@ -123,7 +121,7 @@ private Q_SLOTS:
     void bytesThatAreNotUtf8SurviveLoadAndSave() {
         const QByteArray bytes = QByteArrayLiteral("Preschool-\xff\xfe: lego \x80\xc3\r\n"
                                                    "caf\xe9 \xe2\x80\xa9 end\r\n");
-        writeFile(pathOf(QStringLiteral("latin.txt")), bytes);
+        QVERIFY(writeFile(pathOf(QStringLiteral("latin.txt")), bytes));
         WindowDriver driver;
         runFileOperation(driver, QStringLiteral("latin.txt"), Row::load);
         QCOMPARE(driver.Memo1()->document()->blockCount(), 3);
@@ -132,7 +130,7 @@ private Q_SLOTS:
     }
 
     void loadingTheSameTextLeavesTheBoxUntouched() {
-        writeFile(pathOf(QStringLiteral("same.txt")), QByteArrayLiteral("A\nB\n"));
+        QVERIFY(writeFile(pathOf(QStringLiteral("same.txt")), QByteArrayLiteral("A\nB\n")));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("A\r\nB\r\n"));
         QSignalSpy changes(driver.Memo1()->document(), &QTextDocument::contentsChange);
@@ -142,7 +140,7 @@ private Q_SLOTS:
     }
 
     void emptyFileEmptiesTheRegister() {
-        writeFile(pathOf(QStringLiteral("empty.txt")), QByteArray());
+        QVERIFY(writeFile(pathOf(QStringLiteral("empty.txt")), QByteArray()));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("Preschool-1: lego \r\n"));
         runFileOperation(driver, QStringLiteral("empty.txt"), Row::load);
@@ -201,7 +199,7 @@ private Q_SLOTS:
             bytes += "Preschool-" + QByteArray::number(number) + ": kukly \xd0\xb4\xd0\xb5 lego ";
             bytes += number % 7 == 0 ? "\n" : "\r\n";
         }
-        writeFile(name, bytes);
+        QVERIFY(writeFile(name, bytes));
         WindowDriver driver;
         driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
         runFileOperation(driver, name, Row::load);
@@ -218,7 +216,7 @@ private Q_SLOTS:
     void keyboardRunsOnlyTheOperationChosen() {
         const QString name = pathOf(QStringLiteral("keyboard.txt"));
         const QByteArray stored = QByteArrayLiteral("Preschool-1: kukly \r\n");
-        writeFile(name, stored);
+        QVERIFY(writeFile(name, stored));
         WindowDriver driver;
         driver.click(driver.Button2());
         driver.type(name);

@@ -1,8 +1,9 @@
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QSpontaneKeyEvent>
 #include <QStyleHints>
 #include <QTest>
@@ -16,6 +17,25 @@ const QString twoPreschools = QStringLiteral("Preschool-1: kukly \r\nPreschool-2
 QWidget* focused() {
     return QApplication::focusWidget();
 }
+
+// The names of the widgets that take the focus while it lives, in turn.
+class FocusTaken : public QObject {
+public:
+    FocusTaken() { qApp->installEventFilter(this); }
+    ~FocusTaken() override { qApp->removeEventFilter(this); }
+    FocusTaken(const FocusTaken&) = delete;
+    FocusTaken& operator=(const FocusTaken&) = delete;
+
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            names << watched->objectName();
+        }
+        return false;
+    }
+};
 
 // A press or release at a point of the window, as the windowing system
 // delivers it: to the window's QWindow, which hands it (and the focus) to the
@@ -248,6 +268,36 @@ private Q_SLOTS:
         QCOMPARE(driver.Edit1()->text().size(), number.size());
         driver.enter();
         QCOMPARE(driver.records(), QStringLiteral("Preschool-%1:\r\n").arg(number));
+    }
+
+    // A step that hides the control with the focus hands it straight to the
+    // first control shown: no control on its way out takes it in between,
+    // where a screen reader would read it.
+    void hiddenFocusGoesStraightToTheFirstShownControl_data() {
+        QTest::addColumn<QString>("modeButton");
+        QTest::addColumn<QStringList>("shownBefore");
+        QTest::newRow("Add, the record box shown") << QStringLiteral("Button1") << toySelection;
+        QTest::newRow("Show, the answer box shown")
+            << QStringLiteral("Button3") << functionSelection;
+    }
+
+    void hiddenFocusGoesStraightToTheFirstShownControl() {
+        QFETCH(QString, modeButton);
+        QFETCH(QStringList, shownBefore);
+        WindowDriver driver;
+        driver.click(driver.form().findChild<QPushButton*>(modeButton));
+        if (modeButton == QStringLiteral("Button1")) {
+            driver.type(QStringLiteral("5"));
+            driver.enter();
+        }
+        QCOMPARE(driver.shownControls(), shownBefore);
+        QCOMPARE(focused(), driver.ListBox1());
+        QTest::keyClick(driver.ListBox1(), Qt::Key_Home);
+        const FocusTaken taken;
+        QTest::keyClick(driver.ListBox1(), Qt::Key_Return);
+        QCOMPARE(driver.shownControls(), menu);
+        QCOMPARE(taken.names, QStringList{QStringLiteral("Button1")});
+        QCOMPARE(focused(), driver.Button1());
     }
 
     // The second press of a double click lands on whatever the first click

@@ -1,4 +1,5 @@
-#include "WindowDriver.hpp"
+#include "harness/Files.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QAccessible>
 #include <QFile>
@@ -9,17 +10,13 @@
 
 using namespace Shown;
 
+using harness::writeFile;
+
 namespace {
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The row the one-row list shows.
@@ -72,7 +69,8 @@ private Q_SLOTS:
     // starts afresh, so Down and Enter save, as they did the first time.
     void listStartsAfreshAfterAFailedOperation() {
         const QString stored = folder_.filePath(QStringLiteral("afresh.txt"));
-        writeFile(stored, QByteArrayLiteral("Preschool-7: lego \r\nPreschool-8: lego \r\n"));
+        QVERIFY(
+            writeFile(stored, QByteArrayLiteral("Preschool-7: lego \r\nPreschool-8: lego \r\n")));
         WindowDriver driver;
         driver.setRecords(oneRecord);
         driver.enterFileName(QStringLiteral("/nonexistent/reg.txt"));
@@ -134,7 +132,7 @@ private Q_SLOTS:
         QFETCH(int, move);
         const QString name = folder_.filePath(QStringLiteral("shown.txt"));
         const QByteArray stored = QByteArrayLiteral("Preschool-5: kubiky \r\n");
-        writeFile(name, stored);
+        QVERIFY(writeFile(name, stored));
         WindowDriver driver;
         driver.setRecords(oneRecord);
         driver.enterFileName(name);

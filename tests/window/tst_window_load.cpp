@@ -1,9 +1,8 @@
-#include "WindowDriver.hpp"
-#include "window/BoxText.hpp"
+#include "harness/Files.hpp"
+#include "harness/WindowDriver.hpp"
 #include "window/RecordBoxFill.hpp"
 #include "window/StepGuard.hpp"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
@@ -16,26 +15,24 @@
 
 using namespace Shown;
 
-namespace {
+using harness::writeFile;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+namespace {
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
 }
 
-// Record lines, CR LF after each, until the text is at least length units long.
-QString recordLines(qsizetype length) {
+// Record lines, each ended by lineEnd, until the text is at least length units
+// long: with U+2029 as the box's document holds them, with CR LF as a file.
+QString recordLines(qsizetype length, QStringView lineEnd = u"\u2029") {
     QString text;
     text.reserve(length + 64);
     for (int number = 1; text.size() < length; ++number) {
         text += QStringLiteral("Preschool-") + QString::number(number) +
-                QStringLiteral(": kukly lego \r\n");
+                QStringLiteral(": kukly lego ");
+        text += lineEnd;
     }
     return text;
 }
@@ -43,7 +40,7 @@ QString recordLines(qsizetype length) {
 // A register long enough to load in pieces for a good while (about a second
 // here), so that its progress shows.
 QByteArray longRegister() {
-    return recordLines(4 * recordBoxFillInOnePiece).toUtf8();
+    return recordLines(4 * recordBoxFillInOnePiece, u"\r\n").toUtf8();
 }
 
 // Runs act once, from inside the window's next long step, as soon as the
@@ -97,7 +94,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(folder_.isValid());
         longFile_ = folder_.filePath(QStringLiteral("long.txt"));
-        writeFile(longFile_, longRegister());
+        QVERIFY(writeFile(longFile_, longRegister()));
     }
 
     // Cancel, Escape or closing the progress dialog stops the load and leaves
@@ -226,7 +223,7 @@ private Q_SLOTS:
         fillRecordBox(box, text, window, [] { return false; });
         const qint64 took = clock.elapsed();
         watch.stop();
-        QCOMPARE(crlfTextOf(*box.document()), text);
+        QCOMPARE(box.document()->toRawText(), text);
         if (shows) {
             QVERIFY2(took > 2 * recordBoxFillProgressDelay.count(),
                      "the fill was too quick to show its progress");
@@ -237,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(window.findChild<QProgressDialog*>() == nullptr);
     }
 
-    // Where a piece of the fill ends between a CR and its LF, or between the
+    // Where a piece of the fill ends at a line separator, or between the
     // halves of a surrogate pair, the box still holds the same text: one line
     // break, one character.
     void pieceBoundaryKeepsBreaksAndCharacters_data() {
@@ -246,10 +243,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lineEnd");
         QTest::addColumn<QString>("nextLine");
         const QString record = QStringLiteral("Preschool-1: kukly lego ");
-        QTest::newRow("CR | LF") << QStringLiteral("\r\n") << 1 << QString() << record;
+        QTest::newRow("separator | ") << QStringLiteral("\u2029") << 1 << QString() << record;
         QTest::newRow("surrogate pair | ")
-            << QStringLiteral("\U0001F9F8\r\n") << 1 << QStringLiteral("\U0001F9F8") << record;
-        QTest::newRow("CR LF | CR LF") << QStringLiteral("\r\n\r\n") << 2 << QString() << QString();
+            << QStringLiteral("\U0001F9F8\u2029") << 1 << QStringLiteral("\U0001F9F8") << record;
+        QTest::newRow("separator | separator")
+            << QStringLiteral("\u2029\u2029") << 1 << QString() << QString();
     }
 
     void pieceBoundaryKeepsBreaksAndCharacters() {
@@ -265,17 +263,16 @@ private Q_SLOTS:
                              QString(recordBoxFillPiece - beforeBoundary - lineStart - 12, u' ');
         text += line + atBoundary + recordLines(recordBoxFillInOnePiece);
         QCOMPARE(text.mid(recordBoxFillPiece - beforeBoundary, atBoundary.size()), atBoundary);
-        const int lines = int(text.count(QStringLiteral("\r\n")));
+        const int lines = int(text.count(QChar::ParagraphSeparator));
         QWidget window;
         QPlainTextEdit box(&window);
         fillRecordBox(box, text, window, [] { return false; });
         QCOMPARE(box.document()->blockCount(), lines + 1);
-        // Each CR LF before the line is one position of the document.
         const QTextBlock atPiece = box.document()->findBlockByNumber(
-            int(text.first(lineStart).count(QStringLiteral("\r\n"))));
+            int(text.first(lineStart).count(QChar::ParagraphSeparator)));
         QCOMPARE(atPiece.text(), line + lineEnd);
         QCOMPARE(atPiece.next().text(), nextLine);
-        QCOMPARE(crlfTextOf(*box.document()), text);
+        QCOMPARE(box.document()->toRawText(), text);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "BoxEdits.hpp"
+#include "harness/BoxEdits.hpp"
 
 #include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
@@ -46,13 +46,13 @@ QString textOf(ByteSource& source, int maxPieces) {
     return text;
 }
 
-// Lines as a record file holds them, CR LF after each.
+// Lines as a load gives them to the box, U+2029 after each.
 QString registerOf(ByteSource& source) {
     QString text;
     const int lines = source.below(6);
     for (int line = 0; line < lines; ++line) {
         text += textOf(source, 6).remove(u'\n').remove(u'\r').remove(QChar::ParagraphSeparator);
-        text += QStringLiteral("\r\n");
+        text += QChar::ParagraphSeparator;
     }
     if (source.below(2) == 0) {
         text += QStringLiteral("kukly"); // a last line without a break

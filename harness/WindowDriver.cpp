@@ -1,13 +1,19 @@
-#include "WindowDriver.hpp"
+#include "harness/WindowDriver.hpp"
 
-#include "window/BoxText.hpp"
+#include "harness/BoxNotation.hpp"
+#include "window/Accessibility.hpp"
 
 #include <QApplication>
 #include <QTest>
 #include <QTextDocument>
 
+std::unique_ptr<TForm1> newWindow(Dialogs& dialogs) {
+    installAccessibility();
+    return std::make_unique<TForm1>(dialogs);
+}
+
 WindowDriver::WindowDriver()
-    : form_(std::make_unique<TForm1>(dialogs_)) {
+    : form_(newWindow(dialogs_)) {
     form_->show();
     if (!QTest::qWaitForWindowExposed(form_.get())) {
         qFatal("the window was not exposed");
@@ -112,11 +118,11 @@ void WindowDriver::raiseEnter() {
 }
 
 QString WindowDriver::records() const {
-    return crlfTextOf(*Memo1()->document());
+    return harness::linesJoinedByCrLf(*Memo1()->document());
 }
 
 QString WindowDriver::results() const {
-    return crlfTextOf(*Memo2()->document());
+    return harness::linesJoinedByCrLf(*Memo2()->document());
 }
 
 void WindowDriver::setRecords(const QString& crlfText) {
@@ -144,7 +150,7 @@ QStringList WindowDriver::choices() const {
 
 QString WindowDriver::messages() const {
     QString all;
-    for (const RecordingDialogs::Shown& box : dialogs_.shown) {
+    for (const harness::RecordingDialogs::Shown& box : dialogs_.shown) {
         all += box.kind + QStringLiteral(": ") + box.title + QStringLiteral(": ") + box.text;
         all += QLatin1Char('\n');
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harness/RecordingDialogs.hpp"
 #include "registry/FixedLists.hpp"
 #include "window/ChoiceListBox.hpp"
 #include "window/Dialogs.hpp"
@@ -25,7 +26,7 @@ public:
     WindowDriver& operator=(const WindowDriver&) = delete;
 
     TForm1& form() { return *form_; }
-    RecordingDialogs& dialogs() { return dialogs_; }
+    harness::RecordingDialogs& dialogs() { return dialogs_; }
 
     [[nodiscard]] QLabel* Label1() const;
     [[nodiscard]] QPushButton* Button1() const;
@@ -52,7 +53,8 @@ public:
     // The entry field's signal that releasing Enter raises.
     void raiseEnter();
 
-    // The record box as CR LF text, and the result box likewise.
+    // The record box's lines joined by CR LF, and the result box's likewise;
+    // setRecords gives the box such a text as a paste would.
     [[nodiscard]] QString records() const;
     [[nodiscard]] QString results() const;
     void setRecords(const QString& crlfText);
@@ -72,9 +74,12 @@ public:
 private:
     template <typename Control> Control* control(const char* name) const;
 
-    RecordingDialogs dialogs_;
+    harness::RecordingDialogs dialogs_;
     std::unique_ptr<TForm1> form_;
 };
+
+// A window as the program builds it, after the accessibility its entry installs.
+[[nodiscard]] std::unique_ptr<TForm1> newWindow(Dialogs& dialogs);
 
 // Lets every posted event run, deferred deletions included.
 void settle();

@@ -1,6 +1,6 @@
-#include "TextLines.hpp"
+#include "harness/TextLines.hpp"
 
-namespace registry {
+namespace harness {
 
 namespace {
 constexpr QStringView lineBreak = u"\r\n";
@@ -61,9 +61,4 @@ void TextLines::remove(qsizetype index) {
     endsWithBreak_ = true;
 }
 
-void TextLines::clear() {
-    lines_.clear();
-    endsWithBreak_ = false;
-}
-
-} // namespace registry
+} // namespace harness

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "LineList.hpp"
+#include "registry/LineList.hpp"
 
 #include <QString>
 #include <vector>
 
-namespace registry {
+namespace harness {
 
-// A line list held in memory over a CR LF separated text.
-class TextLines final : public LineList {
+// A line list held in memory over a CR LF separated text: the register's
+// logic without a record box, for tests and fuzzers.
+class TextLines final : public registry::LineList {
 public:
     TextLines() = default;
     explicit TextLines(QStringView text);
@@ -21,11 +22,10 @@ public:
     void replace(qsizetype index, const QString& text) override;
     void append(const QString& text) override;
     void remove(qsizetype index) override;
-    void clear() override;
 
 private:
     std::vector<QString> lines_;
     bool endsWithBreak_ = false;
 };
 
-} // namespace registry
+} // namespace harness
