@@ -145,4 +145,7 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     QCoreApplication::processEvents();
     document.setUndoRedoEnabled(true);
     kept.drop();
+    // What the dialog covered is painted before the caller's own last steps.
+    QCoreApplication::processEvents();
+    window.repaint();
 }
