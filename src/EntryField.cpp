@@ -52,8 +52,9 @@ public:
             caret = cut;
         }
         if (text.size() > EntryField::longestText) {
-            // Reported once the field has put its old text back.
-            QMetaObject::invokeMethod(&field_, &EntryField::textTooLong, Qt::QueuedConnection);
+            // Reported once the field has put its old text back (by name, as
+            // StepGuard.cpp says why).
+            QMetaObject::invokeMethod(&field_, "textTooLong", Qt::QueuedConnection);
             return Invalid;
         }
         return Acceptable;
