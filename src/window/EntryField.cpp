@@ -60,7 +60,8 @@ public:
             caret = cut;
         }
         if (text.size() > EntryField::longestText) {
-            // Reported once the field has put its old text back.
+            // Reported once the field has put its old text back (by name, as
+            // StepGuard.cpp says why).
             QMetaObject::invokeMethod(&field_, "textTooLong", Qt::QueuedConnection);
             return Invalid;
         }

@@ -59,7 +59,9 @@ StepGuard::Step::~Step() {
     guard_.running_ = false;
     guard_.stopAsked_ = false;
     if (std::exchange(guard_.closeHeld_, false)) {
-        // Closed from the event loop, once the handler that ran the step has returned.
+        // Closed from the event loop, once the handler that ran the step has
+        // returned. Called by name: clang's analyzer takes the slot object that
+        // the pointer-to-member form hands to Qt for a leak.
         QMetaObject::invokeMethod(&guard_.window_, "close", Qt::QueuedConnection);
     }
 }
