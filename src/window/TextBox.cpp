@@ -42,7 +42,12 @@ bool TextBox::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
-    if (holdsFiles(*source)) {
+    // Qt 6.4.2 workaround (no report found; later Qt checks the list first):
+    // QWidgetTextControl::insertFromMimeData reads formats().first() without
+    // looking whether there is any, and crashes on mime data that holds
+    // nothing, as an empty mouse selection or an X selection with no owner
+    // give. Such data has nothing to insert.
+    if (source == nullptr || source->formats().isEmpty() || holdsFiles(*source)) {
         return;
     }
     // A large paste takes the box a while.
