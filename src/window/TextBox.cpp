@@ -42,7 +42,7 @@ bool TextBox::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
-    // Qt 6.4.2 workaround (no report found; later Qt checks the list first):
+    // Qt 6.4 workaround (QTBUG-110070, mended in Qt 6.4.3 and 6.5.0):
     // QWidgetTextControl::insertFromMimeData reads formats().first() without
     // looking whether there is any, and crashes on mime data that holds
     // nothing, as an empty mouse selection or an X selection with no owner
