@@ -9,6 +9,8 @@
 #        scripts/install-deps.sh --package [extra package ...]
 #          what the Debian package's build needs: debian/control's
 #          Build-Depends (./build.sh package)
+#        scripts/install-deps.sh --tarball [extra package ...]
+#          only what making the upstream tarball needs (./build.sh tarball)
 set -euo pipefail
 
 # The compiler, CMake and Qt. libqt6svg6 (Qt's SVG plugins, some 100 kB)
@@ -24,7 +26,14 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # reader Orca with speech-dispatcher, whose speech the desktop tests read).
 test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
 
+# The upstream tarball alone: dpkg-parsechangelog and xz.
+tarball_packages=(dpkg-dev xz-utils)
+
 case ${1:-} in
+  --tarball)
+    shift
+    packages=("${tarball_packages[@]}" "$@")
+    ;;
   --program-only)
     shift
     packages=("${program_packages[@]}" "$@")
