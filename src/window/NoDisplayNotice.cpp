@@ -2,7 +2,6 @@
 
 #include <QMessageLogContext>
 #include <QtGlobal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -85,11 +84,13 @@ void restoreOuterHandler() {
 } // namespace
 
 QString noDisplayLine(const QByteArray& display, const QByteArray& waylandDisplay) {
-    QString where = display.isEmpty()
-                        ? QStringLiteral("DISPLAY is not set")
-                        : QStringLiteral("DISPLAY %1 cannot be reached").arg(QString::fromLocal8Bit(display));
+    QString where =
+        display.isEmpty()
+            ? QStringLiteral("DISPLAY is not set")
+            : QStringLiteral("DISPLAY %1 cannot be reached").arg(QString::fromLocal8Bit(display));
     if (!waylandDisplay.isEmpty()) {
-        where += QStringLiteral(", WAYLAND_DISPLAY is %1").arg(QString::fromLocal8Bit(waylandDisplay));
+        where +=
+            QStringLiteral(", WAYLAND_DISPLAY is %1").arg(QString::fromLocal8Bit(waylandDisplay));
     }
     return QStringLiteral("Project1: no display to show the window on (%1): "
                           "start Project1 in a desktop session.")
