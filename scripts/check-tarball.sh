@@ -90,7 +90,8 @@ diff <(git -C "$work/clone" ls-files | grep -v '^debian/' | LC_ALL=C sort) \
   fail "the fresh clone's tarball does not hold the files git tracks (less debian/)"
 
 same "$clone_git" "$clone_no_git" "a fresh clone makes another tarball without git"
-same "$tree_git" "$tree_no_git" "$tree makes another tarball without git"
+untracked=$(git -C "$tree" ls-files --others --exclude-standard | tr '\n' ' ')
+same "$tree_git" "$tree_no_git" "$tree makes another tarball without git${untracked:+ (neither tracked nor ignored: $untracked- git add them, or ignore them in .gitignore)}"
 if [[ -z $(git -C "$tree" status --porcelain --untracked-files=no) ]]; then
   same "$clone_git" "$tree_git" "$tree makes another tarball than a fresh clone of its commit"
   echo "check-tarball: one tarball from a fresh clone and from $tree, with git and without:" \
