@@ -60,7 +60,7 @@ accepted_tags=(
   'X: preschool-toys source: very-long-line-length-in-source-file 676 > 512 [fuzz/corpus/fuzz_record_box_index/random_6:3]'
 )
 
-step() { echo "== $*"; }
+step() { echo "== $(date -u +%T) $*"; }
 fail() {
   echo "check-package: FAILED: $*" >&2
   exit 1
