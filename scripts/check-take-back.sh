@@ -19,7 +19,8 @@
 # nothing.
 #
 # Needs root (debootstrap, chroot, mounts) and the Debian mirror that apt uses
-# here; takes some ten minutes, most of it apt's. Not part of ./build.sh test.
+# here; takes some five minutes (5 min 23 s here), nearly all of it apt's. Not part
+# of ./build.sh test.
 #
 #   scripts/check-take-back.sh [WORK_FOLDER]     (default: build-take-back/)
 #
