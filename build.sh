@@ -10,6 +10,9 @@
 #   ./build.sh package build the Debian source and binary packages (unsigned)
 #                      with dpkg-buildpackage into build-deb/ and say where
 #                      they are
+#   ./build.sh tarball [FOLDER]
+#                      only the upstream tarball of the source package, into
+#                      FOLDER (default build-tarball/), and say where it is
 #   ./build.sh fuzz [SECONDS [TARGET ...]]
 #                      fuzz each target for longer (default 300 s, all targets)
 # JOBS=<n> sets how many compile jobs run at once (default: one per core).
@@ -38,6 +41,7 @@ sanitizer_env=(
 case "$command" in
   run) scripts/install-deps.sh --program-only ;;
   package) scripts/install-deps.sh --package ;;
+  tarball) scripts/install-deps.sh --tarball ;;
   *) scripts/install-deps.sh ;;
 esac
 
@@ -54,42 +58,96 @@ build_program() {
   cmake --build "$build_dir" --parallel "$jobs" --target Project1
 }
 
-# The Debian packages, built as a Debian maintainer does: the upstream
-# tarball is made from the project's files (less debian/), unpacked with
-# debian/ beside it, and dpkg-buildpackage builds the source package and the
-# binary ones from that tree. Everything that goes into the tarball has the
-# changelog's time and root as owner, so two builds make the same files.
-build_packages() {
-  local source version upstream epoch tree
+# The upstream tarball: the project's files less debian/, in a fixed order,
+# with the changelog's time and root as owner on each, so every checkout of
+# the same version makes the same bytes. Written into the folder given.
+make_tarball() {
+  local folder=$1 source version upstream epoch files
   source=$(dpkg-parsechangelog -S Source)
   version=$(dpkg-parsechangelog -S Version)
   upstream=${version%-*}
   epoch=$(dpkg-parsechangelog -S Timestamp)
-  tree=$package_dir/$source-$upstream
-  rm -rf "$package_dir"
-  mkdir -p "$package_dir"
-  project_files | grep -zv '^debian/' | LC_ALL=C sort -z |
-    tar --null --no-recursion --transform="s|^|$source-$upstream/|" \
+  tarball=$folder/${source}_$upstream.orig.tar.xz
+  tarball_root=$source-$upstream
+  files=$(mktemp)
+  # A failed listing must stop here, not make a tarball of what it had.
+  project_files >"$files"
+  mkdir -p "$folder"
+  grep -zv '^debian/' "$files" | LC_ALL=C sort -z |
+    tar --null --no-recursion --transform="s|^|$tarball_root/|" \
       --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --mode=u+rw,go=rX \
       --format=gnu -cf - --files-from=- |
-    xz -6 -T1 >"$package_dir/${source}_$upstream.orig.tar.xz"
-  tar -C "$package_dir" -xf "$package_dir/${source}_$upstream.orig.tar.xz"
+    xz -6 -T1 >"$tarball"
+  rm -f "$files"
+}
+
+# The Debian packages, built as a Debian maintainer does: the upstream
+# tarball is unpacked with debian/ beside it, and dpkg-buildpackage builds
+# the source package and the binary ones from that tree.
+build_packages() {
+  local tree
+  rm -rf "$package_dir"
+  make_tarball "$package_dir"
+  tar -C "$package_dir" -xf "$tarball"
+  tree=$package_dir/$tarball_root
   cp -a debian "$tree/"
   (cd "$tree" && dpkg-buildpackage --no-sign -j"$jobs")
   rm -rf "$tree"
 }
 
-# The project's files: what git tracks and what it would track, or, in a copy
-# without git, everything but build folders.
+# The project's files: what git tracks (git add a new file first), or, in a
+# tree without git (git not installed, or a copy without .git), every file
+# but what .gitignore ignores, which is all that a build or a test run leaves
+# in the tree.
 project_files() {
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard |
+  # A copy inside another project's git tree is not that tree.
+  if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd -P)" ]]; then
+    git ls-files -z --cached |
       while IFS= read -r -d '' file; do
         if [[ -e $file || -L $file ]]; then printf '%s\0' "$file"; fi
       done
   else
-    find . -mindepth 1 \( -name .git -o -path './build*' -o -path ./.cache \
-      -o -path ./compile_commands.json \) -prune -o \( -type f -o -type l \) -printf '%P\0'
+    local ignored
+    ignored_by_gitignore || return 1
+    find . -mindepth 1 \( -name .git "${ignored[@]}" \) -prune -o \( -type f -o -type l \) -printf '%P\0'
+  fi
+}
+
+# Sets "ignored" to find tests, each "-o TEST", that match what the top
+# .gitignore ignores, as git matches it. A line whose meaning find cannot
+# match exactly (negation, "**", escapes), or a .gitignore further down,
+# stops it: a file must not slip in or out of the tarball unnoticed.
+ignored_by_gitignore() {
+  local line pattern slashes depth test others
+  ignored=()
+  [[ -f .gitignore ]] || return 0
+  while IFS= read -r line || [[ -n $line ]]; do
+    pattern=${line%"${line##*[! ]}"}
+    if [[ -z $pattern || $pattern == '#'* ]]; then continue; fi
+    if [[ $pattern == '!'* || $pattern == *'**'* || $pattern == *\\* ]]; then
+      echo "$0: without git, this .gitignore line cannot be read: $line" >&2
+      return 1
+    fi
+    test=()
+    if [[ $pattern == */ ]]; then
+      pattern=${pattern%/}
+      test=(-type d)
+    fi
+    if [[ $pattern == */* ]]; then
+      # Anchored at the top: as many folders deep as it names, so that no
+      # "*" of it stands for a "/".
+      pattern=${pattern#/}
+      slashes=${pattern//[!\/]/}
+      depth="./*/${slashes//\//*/}"
+      ignored+=(-o \( -path "./$pattern" ! -path "$depth*" "${test[@]}" \))
+    else
+      ignored+=(-o \( -name "$pattern" "${test[@]}" \))
+    fi
+  done <.gitignore
+  others=$(find . -mindepth 1 \( -name .git "${ignored[@]}" \) -prune -o -path "./*/.gitignore" -print)
+  if [[ -n $others ]]; then
+    echo "$0: without git, only the top .gitignore is read; found others: ${others//$'\n'/ }" >&2
+    return 1
   fi
 }
 
@@ -144,6 +202,10 @@ case "$command" in
     echo "Package: $deb"
     echo "Install it with: sudo apt-get install $deb   (as root: without sudo)"
     ;;
+  tarball)
+    make_tarball "${2:-$build_dir-tarball}"
+    echo "Tarball: $(realpath "$tarball")"
+    ;;
   fuzz)
     seconds=${2:-300}
     targets=("${@:3}")
@@ -158,7 +220,7 @@ case "$command" in
       -R "$selected"
     ;;
   *)
-    echo "usage: $0 [run|test|bench|package|fuzz [SECONDS [TARGET ...]]]" >&2
+    echo "usage: $0 [run|test|bench|package|tarball [FOLDER]|fuzz [SECONDS [TARGET ...]]]" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #
 # Each <size>x<size>/apps/<icon name>.png is a PNG whose header says that
 # size: themes and lintian take an icon's size from its folder.
+cmake_minimum_required(VERSION 3.25)
 foreach(variable ICON_DIR APP_ID SIZES)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not given")

@@ -4,6 +4,7 @@
 # but lines that match REGEX: desktop-file-validate and groff report hints
 # and warnings but still exit 0, and appstreamcli passes a file with
 # pedantic notes.
+cmake_minimum_required(VERSION 3.25)
 set(command)
 set(ignored)
 math(EXPR last "${CMAKE_ARGC} - 1")

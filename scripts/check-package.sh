@@ -21,8 +21,8 @@
 #     apt-get remove, purge and autoremove --purge must leave the system's
 #     files as they were before the install.
 #  4. lintian --pedantic -I -E on the .changes of step 1 (source and binary
-#     packages): any error, warning or pedantic tag fails, but for those
-#     named in accepted_tags below (README.md says why).
+#     packages): any line it writes, at any level, fails, but for the tags
+#     in accepted_tags below (README.md says why).
 #
 # Needs root (debootstrap, chroot, mounts) and the Debian mirror that apt uses
 # here; takes a few minutes. Not part of ./build.sh test.
@@ -49,13 +49,18 @@ jobs=${JOBS:-$(nproc)}
 app_id=io.github.preschooltoys.Project1
 component_id=io.github.preschooltoys.project1
 
-# lintian tags that cannot be mended here (README.md, "The Debian package").
+# What lintian may say, line for line, at any level: the tags that cannot be
+# mended here, where they point (README.md, "The Debian package", says why).
 accepted_tags=(
-  initial-upload-closes-no-bugs # no Debian bug asks for the package
-  no-homepage-field             # the project has no web page
+  'W: preschool-toys: initial-upload-closes-no-bugs [usr/share/doc/preschool-toys/changelog.Debian.gz:1]'
+  'I: preschool-toys source: debian-watch-file-is-missing'
+  'I: preschool-toys: hardening-no-fortify-functions [usr/bin/Project1]'
+  'P: preschool-toys source: no-homepage-field'
+  'X: preschool-toys source: upstream-metadata-file-is-missing'
+  'X: preschool-toys source: very-long-line-length-in-source-file 676 > 512 [fuzz/corpus/fuzz_record_box_index/random_6:3]'
 )
 
-step() { echo "== $*"; }
+step() { echo "== $(date -u +%T) $*"; }
 fail() {
   echo "check-package: FAILED: $*" >&2
   exit 1
@@ -228,7 +233,9 @@ dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
 build_id=$(readelf -n "$unpacked/deb/usr/bin/Project1" 2>/dev/null | sed -n 's/^ *Build ID: //p')
 debug_file=$unpacked/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 [[ -n $build_id && -f $debug_file ]] || fail "no debug file for build id ${build_id:-?} in $(basename "$dbgsym")"
-readelf -S "$debug_file" | grep -q '\.debug_info' || fail "$debug_file has no .debug_info"
+# objdump, since readelf on a debug file looks for the program interpreter
+# that only the program holds, and says so as an error.
+objdump -h "$debug_file" | grep -q ' \.debug_info ' || fail "$debug_file has no .debug_info"
 echo "build id $build_id: $(basename "$dbgsym") has its debug information"
 rm -rf "$unpacked"
 
@@ -342,18 +349,21 @@ class=$(DISPLAY=$display xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRI
 echo "WM_CLASS $class"
 [[ $class == "\"Project1\", \"$wm_class\"" ]] || fail "the window's class is not the entry's StartupWMClass $wm_class"
 # Qt without its SVG plugin (not installed here) has only the PNGs to draw
-# the window's icon with, so 48x48 and 256x256 come from the installed theme.
-# _NET_WM_ICON holds width, height and that many pixels, for each size.
+# the window's icon with, so its sizes are those of the installed theme.
+# _NET_WM_ICON holds width, height and that many pixels, for each size; the
+# eight take some 90,700 values, past xprop's default cut at 62,500, so it is
+# read whole. Each size must be there once, and no other.
+expected_sizes=$(for size in 16 22 24 32 48 64 128 256; do echo "${size}x$size"; done)
 icon_sizes=
 for ((i = 0; i < 20; i++)); do
-  icon_sizes=$(DISPLAY=$display xprop -id "$window" -notype 32c _NET_WM_ICON |
-    awk -F', *' '/=/ { sub(/^[^=]*= */, ""); $0 = $0; for (i = 1; i < NF; i += 2 + $i * $(i + 1)) printf "%sx%s ", $i, $(i + 1) }')
+  icon_sizes=$(DISPLAY=$display xprop -len 100000000 -id "$window" -notype 32c _NET_WM_ICON |
+    awk -F', *' '/=/ { sub(/^[^=]*= */, ""); $0 = $0; for (i = 1; i < NF; i += 2 + $i * $(i + 1)) printf "%sx%s\n", $i, $(i + 1) }')
   if [[ -n $icon_sizes ]]; then break; fi
   sleep 0.25
 done
-echo "window icon sizes: $icon_sizes"
-[[ " $icon_sizes" == *" 48x48 "* && " $icon_sizes" == *" 256x256 "* ]] ||
-  fail "the window's icon is not the installed one"
+echo "window icon sizes: ${icon_sizes//$'\n'/ }"
+[[ $(sort -n <<<"$icon_sizes") == "$expected_sizes" ]] ||
+  fail "the window's icon is not the installed one, each size once"
 sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "Project1 ended right after showing its window"
 stop "$app_pid"
@@ -391,12 +401,10 @@ setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$lintian_dir" \
   >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 rm -rf "$lintian_dir"
-# "W: preschool-toys source: tag [where]": the tag follows the package's name.
-unaccepted=$(sed -nE 's/^[EWP]: [^:]+: ([^ ]+).*$/\1/p' "$work/lintian.log" | while read -r tag; do
-  if [[ " ${accepted_tags[*]} " != *" $tag "* ]]; then echo "$tag"; fi
-done)
-[[ -z $unaccepted ]] || fail "lintian reports: $unaccepted"
-
+# Any other line, of any level (error, warning, info, pedantic, experimental,
+# classification, override), fails.
+unaccepted=$(grep -vxF -f <(printf '%s\n' "${accepted_tags[@]}") "$work/lintian.log" | grep . || true)
+[[ -z $unaccepted ]] || fail "lintian says what README.md does not list: $unaccepted"
 remove_tree "$source_root"
 remove_tree "$build_root"
 remove_tree "$install_root"

@@ -9,6 +9,11 @@
 #        scripts/install-deps.sh --package [extra package ...]
 #          what the Debian package's build needs: debian/control's
 #          Build-Depends (./build.sh package)
+#        scripts/install-deps.sh --tarball [extra package ...]
+#          only what making the upstream tarball needs (./build.sh tarball)
+#        scripts/install-deps.sh --list
+#          names every package it may ask for, one a line, and installs
+#          nothing (scripts/remove-deps.sh takes its installs back)
 set -euo pipefail
 
 # The compiler, CMake and Qt. libqt6svg6 (Qt's SVG plugins, some 100 kB)
@@ -24,7 +29,19 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # reader Orca with speech-dispatcher, whose speech the desktop tests read).
 test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
 
+# The upstream tarball alone: dpkg-parsechangelog and xz.
+tarball_packages=(dpkg-dev xz-utils)
+
 case ${1:-} in
+  --list)
+    printf '%s\n' "${program_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" \
+      "${tarball_packages[@]}" | sort -u
+    exit 0
+    ;;
+  --tarball)
+    shift
+    packages=("${tarball_packages[@]}" "$@")
+    ;;
   --program-only)
     shift
     packages=("${program_packages[@]}" "$@")
@@ -55,19 +72,19 @@ as_root=()
 if ((EUID != 0)); then
   as_root_hint="as root, run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "$0: packages are missing and sudo is not installed; $as_root_hint" >&2
+    echo "$0: packages are missing and sudo is not installed (scripts/remove-deps.sh takes them back later); $as_root_hint" >&2
     exit 1
   fi
   # Asks for the password once; fails for a user who may not use sudo, and
   # without a terminal to ask on.
   if ! sudo -v; then
-    echo "$0: sudo was refused; $as_root_hint" >&2
+    echo "$0: sudo was refused (scripts/remove-deps.sh takes the packages back later); $as_root_hint" >&2
     exit 1
   fi
   as_root=(sudo)
 fi
 
-echo "Installing missing packages: ${missing[*]}"
+echo "Installing missing packages (scripts/remove-deps.sh takes them back): ${missing[*]}"
 # sudo clears the environment, so the front end is set on apt-get's side.
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \

@@ -1,6 +1,7 @@
 #include "window/Accessibility.hpp"
 #include "window/DesktopIdentity.hpp"
 #include "window/Dialogs.hpp"
+#include "window/NoDisplayNotice.hpp"
 #include "window/SessionPlatform.hpp"
 #include "window/Unit1.hpp"
 
@@ -12,7 +13,9 @@ int main(int argc, char* argv[]) {
     // device pixels, so no frame line falls between two of them.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    NoDisplayNotice noDisplayNotice;
     QApplication application(argc, argv);
+    noDisplayNotice.made();
     applyDesktopIdentity();
     installAccessibility();
     MessageBoxDialogs dialogs;

@@ -144,6 +144,7 @@ end_case
 run_case "user, no sudo" user none "${always[@]}" a
 expect_hint_only
 if [[ $(wc -l <<<"$err") != 1 ]]; then fail "more than one line on stderr: $err"; fi
+if [[ $err != *"scripts/remove-deps.sh takes them back"* ]]; then fail "does not say what takes them back: $err"; fi
 end_case
 
 # A user whom sudo refuses: sudo's own line, then the hint.
@@ -159,6 +160,9 @@ if ((status != 0)); then fail "exited $status: $err"; fi
 expected="sudo=yes frontend=noninteractive install -y -qq --no-install-recommends b c"
 if ! grep -q -- "sudo=yes .*update" <<<"$log"; then fail "no apt-get update through sudo: $log"; fi
 if ! grep -qF -- "$expected" <<<"$log"; then fail "install not as expected ($expected): $log"; fi
+if [[ $out != "Installing missing packages (scripts/remove-deps.sh takes them back): b c" ]]; then
+  fail "does not say what it installs and what takes it back: $out"
+fi
 end_case
 
 # Root: apt-get runs directly, sudo is neither needed nor present.
