@@ -16,7 +16,8 @@ def main():
         sys.exit(__doc__)
     session = DesktopSession().start()
     try:
-        code = subprocess.run(sys.argv[1:], env=dict(session.env, QT_QPA_PLATFORM="xcb")).returncode
+        environment = dict(session.env, QT_QPA_PLATFORM="xcb")
+        code = subprocess.run(sys.argv[1:], env=environment).returncode
     finally:
         session.stop()
     sys.exit(code)

@@ -159,8 +159,10 @@ private Q_SLOTS:
         const QKeyCombination shiftInsert(Qt::ShiftModifier, Qt::Key_Insert);
         for (const bool fromAnswers : {false, true}) {
             const char* const from = fromAnswers ? "answers to register" : "register to answers";
-            QTest::addRow("%s, Ctrl+C, Ctrl+V", from) << fromAnswers << controlC << false << controlV;
-            QTest::addRow("%s, Ctrl+X, Ctrl+V", from) << fromAnswers << controlX << true << controlV;
+            QTest::addRow("%s, Ctrl+C, Ctrl+V", from)
+                << fromAnswers << controlC << false << controlV;
+            QTest::addRow("%s, Ctrl+X, Ctrl+V", from)
+                << fromAnswers << controlX << true << controlV;
             QTest::addRow("%s, Ctrl+Insert, Shift+Insert", from)
                 << fromAnswers << controlInsert << false << shiftInsert;
             QTest::addRow("%s, Shift+Delete, Shift+Insert", from)
@@ -181,8 +183,8 @@ private Q_SLOTS:
         driver.pick(Row::blank);
         const QString answers = driver.results();
         const QStringList answerLines = answers.split(QStringLiteral("\r\n"));
-        const QString firstAnswers = answerLines.mid(0, 3).join(QStringLiteral("\r\n")) +
-                                     QStringLiteral("\r\n");
+        const QString firstAnswers =
+            answerLines.mid(0, 3).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         const QString firstRecords =
             QStringLiteral("Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n");
 
@@ -234,7 +236,8 @@ private Q_SLOTS:
         driver.setRecords(threePreschools);
         driver.addRecord(QStringLiteral("1"), {});
         selectFirstLines(*driver.Memo1(), 2);
-        const QString taken = QStringLiteral("Preschool-2: lego kubiky \r\nPreschool-3: piramidy \r\n");
+        const QString taken =
+            QStringLiteral("Preschool-2: lego kubiky \r\nPreschool-3: piramidy \r\n");
         driver.pick(Row::blank);
         driver.click(driver.Button3());
         pasteInto(*driver.Memo2(), Way::MiddleClick);
