@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a window test on a private X server with a window manager, where the
 clipboard has the X selection that the offscreen platform lacks (the middle
-button pastes it). Usage: on_x_server.py COMMAND [ARGUMENT ...]"""
+button pastes it) and windows get the X server's screen and fonts.
+Usage: on_x_server.py COMMAND [ARGUMENT ...]"""
 
 import os
 import subprocess
