@@ -22,7 +22,7 @@ using harness::decodeBytes;
 namespace {
 
 bool isBreakInDocument(char32_t codePoint) {
-    return codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
+    return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
 }
 
 // A well-formed UTF-8 sequence, after the table of well-formed byte sequences

@@ -27,7 +27,7 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # tools and libFuzzer, and the desktop session (X server, window manager,
 # AT-SPI, a second window manager and screenshots, the icon theme the window's icon is looked up in, and the screen
 # reader Orca with speech-dispatcher, whose speech the desktop tests read).
-test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
+test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
 
 # The upstream tarball alone: dpkg-parsechangelog and xz.
 tarball_packages=(dpkg-dev xz-utils)

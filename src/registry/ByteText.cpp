@@ -17,9 +17,12 @@ constexpr bool inRange(uchar byte, uchar low, uchar high) {
     return byte >= low && byte <= high;
 }
 
-// Code points the text document takes for block breaks: their bytes are kept as escapes.
+// Code points the text document takes for block breaks (U+2029, U+FDD0,
+// U+FDD1) or lays out as a line break inside a block (U+2028, so that one
+// line of the file would show as two): their bytes are kept as escapes, which
+// the box shows as characters. VT, FF and NEL are laid out as characters.
 constexpr bool isBreakInDocument(char32_t codePoint) {
-    return codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
+    return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
 }
 
 constexpr bool isHighSurrogate(char16_t unit) {

@@ -10,9 +10,11 @@ namespace registry {
 // bytes map into each other without losing a byte: valid UTF-8 decodes as
 // usual, and every byte that is not part of valid UTF-8 becomes the lone
 // surrogate U+DC80 + (byte - 0x80). The UTF-8 forms of U+2029, U+FDD0 and
-// U+FDD1, which the text document would take for block breaks, are kept as
-// such bytes too. The decoding is in ByteTextCore.hpp (decodeLineInto), for
-// the lines of a record file.
+// U+FDD1, which the text document would take for block breaks, and of
+// U+2028, which it would lay out as a break inside a line, are kept as such
+// bytes too: each shows in the box as three characters of one line. The
+// decoding is in ByteTextCore.hpp (decodeLineInto), for the lines of a record
+// file.
 
 // Text to bytes: U+DC80..U+DCFF back to their byte, everything else as UTF-8.
 [[nodiscard]] QByteArray encodeText(QStringView text);

@@ -3,6 +3,7 @@
 #include "BusyCursor.hpp"
 #include "LinearWrapLayout.hpp"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocument>
@@ -29,6 +30,12 @@ TextBox::TextBox(QWidget* parent)
 
 namespace {
 
+// The text with each U+2028, which the document would lay out as a break
+// inside its line, made the real line break that U+2029 makes there.
+QString withRealLineBreaks(QString text) {
+    return text.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+}
+
 // Files come as URLs, which the plain box takes for text.
 bool holdsFiles(const QMimeData& source) {
     const QList<QUrl> urls = source.urls();
@@ -52,6 +59,14 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
     }
     // A large paste takes the box a while.
     const BusyCursor busy;
+    // The plain box takes only the text of what it is given.
+    const QString text = source->text();
+    if (text.contains(QChar::LineSeparator)) {
+        QMimeData lines;
+        lines.setText(withRealLineBreaks(text));
+        QPlainTextEdit::insertFromMimeData(&lines);
+        return;
+    }
     QPlainTextEdit::insertFromMimeData(source);
 }
 
@@ -84,5 +99,25 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plainEnter.isAccepted());
         return;
     }
+    if (event->text().contains(QChar::LineSeparator)) {
+        QKeyEvent lines(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                        event->nativeVirtualKey(), event->nativeModifiers(),
+                        withRealLineBreaks(event->text()), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&lines);
+        event->setAccepted(lines.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event) {
+    if (event->commitString().contains(QChar::LineSeparator)) {
+        QInputMethodEvent lines(event->preeditString(), event->attributes());
+        lines.setCommitString(withRealLineBreaks(event->commitString()), event->replacementStart(),
+                              event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&lines);
+        event->setAccepted(lines.isAccepted());
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }

@@ -6,7 +6,9 @@
 // breaks the line as Enter does (QPlainTextEdit would insert U+2028, a break
 // inside one line), and Tab moves the focus instead of typing a tab. Ctrl+Y
 // redoes, as Ctrl+Shift+Z does. A dropped file is refused (the plain box
-// would insert its URL as text); dropped text is inserted as usual.
+// would insert its URL as text); dropped text is inserted as usual. In text
+// pasted, dropped, typed or put in by an input method, U+2028 breaks the line
+// too, so the box never shows a line break inside a line.
 class TextBox final : public QPlainTextEdit {
     Q_OBJECT
 
@@ -15,6 +17,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void showEvent(QShowEvent* event) override;
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;

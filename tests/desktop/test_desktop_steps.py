@@ -78,6 +78,42 @@ class StepsCase(unittest.TestCase):
                 return child
         return None
 
+    def assert_dialog_frame(self, window, allowed_actions=True):
+        """The window asks for a dialog's frame: a dialog of the program's window
+        whose Motif hints offer no minimise or maximise, and, where the window
+        manager follows them (icewm; openbox gives every dialog both buttons),
+        no such action is allowed."""
+        p = self.program
+        self.assertEqual(p.x_property("WM_TRANSIENT_FOR", window=window).split("#")[-1].strip(),
+                         hex(int(p.window_id)))
+        types = p.x_property("_NET_WM_WINDOW_TYPE", window=window).split("=", 1)[1]
+        self.assertEqual(types.split(",")[0].strip(), "_NET_WM_WINDOW_TYPE_DIALOG")
+        hints = p.x_property("_MOTIF_WM_HINTS", window=window).split("=", 1)[1].split(",")
+        flags, functions, decorations = (int(value, 16) for value in hints[:3])
+        self.assertEqual(flags & 0x3, 0x3, "the hints name the functions and decorations")
+        self.assertEqual(functions & 0x18, 0, "a minimise or maximise function")
+        self.assertEqual(decorations & 0x60, 0, "a minimise or maximise button")
+        if allowed_actions:
+            actions = p.x_property("_NET_WM_ALLOWED_ACTIONS", window=window)
+            self.assertNotIn("_NET_WM_ACTION_MINIMIZE", actions)
+            self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
+
+    def dialog_frames_of_progress_and_message_box(self, allowed_actions):
+        """The load's progress, then the "Select any operation" box, each framed as a dialog."""
+        p = self.program
+        self.write("long.txt", long_register())
+        self.start_loading("long.txt")
+        self.assert_dialog_frame(self.wait_for_progress(), allowed_actions)
+        p.keys("Escape")
+        self.wait_for_prompt("Enter file name")
+        p.keys("Return")
+        self.wait_for_prompt("Select operation")
+        p.keys("Return")  # the blank entry
+        box = wait_until(lambda: p.x_windows_named("Preschool"), what="the message box")[0]
+        self.assert_dialog_frame(box, allowed_actions)
+        p.keys("Return")
+        wait_until(lambda: not p.x_windows_named("Preschool"), what="the box to close")
+
     def start_loading(self, name):
         """From the menu, by the keyboard: File, the name, Enter, End, Enter."""
         p = self.program
@@ -137,6 +173,11 @@ class LongLoadTest(StepsCase):
         self.assertEqual(self.read("long.txt"), long_register())
         self.assertEqual(p.register(), "Preschool-3: kubiky \n")
         self.assertIsNone(p.message_box())
+
+    # The progress and message boxes ask for a dialog's frame (openbox still
+    # gives them its minimise and maximise buttons).
+    def test_dialogs_ask_for_a_dialogs_frame(self):
+        self.dialog_frames_of_progress_and_message_box(allowed_actions=False)
 
     # With the mouse alone: the wheel shows "load from file", a click loads,
     # and a click on Cancel stops it.
@@ -384,6 +425,10 @@ class IcewmProgressTest(StepsCase):
                                  "-negate", "-format", "%[fx:mean]", "info:"],
                                 input=shot, capture_output=True, check=True)
         return float(result.stdout)
+
+    # The progress and message boxes get a dialog's frame: a close button only.
+    def test_dialogs_get_a_dialogs_frame(self):
+        self.dialog_frames_of_progress_and_message_box(allowed_actions=True)
 
     # While the load runs and as it ends, the window and the dialog over it are
     # painted: the dialog is never left on screen black while the program is

@@ -159,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NoBreakSpace", bytesOf({0xC2, 0xA0}), unitsOf({0x00A0})},
         DecodeCase{"Last2Byte", bytesOf({0xDF, 0xBF}), unitsOf({0x07FF})},
         DecodeCase{"First3Byte", bytesOf({0xE0, 0xA0, 0x80}), unitsOf({0x0800})},
-        DecodeCase{"LineSeparator", bytesOf({0xE2, 0x80, 0xA8}), unitsOf({0x2028})},
+        DecodeCase{"BeforeLineSeparator", bytesOf({0xE2, 0x80, 0xA7}), unitsOf({0x2027})},
+        DecodeCase{"AfterParagraphSeparator", bytesOf({0xE2, 0x80, 0xAA}), unitsOf({0x202A})},
+        DecodeCase{"VerticalTab", bytesOf({0x0B}), unitsOf({0x000B})},
+        DecodeCase{"FormFeed", bytesOf({0x0C}), unitsOf({0x000C})},
+        DecodeCase{"NextLine", bytesOf({0xC2, 0x85}), unitsOf({0x0085})},
         DecodeCase{"BeforeSurrogates", bytesOf({0xED, 0x9F, 0xBF}), unitsOf({0xD7FF})},
         DecodeCase{"AfterSurrogates", bytesOf({0xEE, 0x80, 0x80}), unitsOf({0xE000})},
         DecodeCase{"BeforeNoncharacters", bytesOf({0xEF, 0xB7, 0x8F}), unitsOf({0xFDCF})},
@@ -178,7 +182,7 @@ TEST_P(BreakLikeUtf8, KeepsItsBytesAsEscapes) {
     const DecodeCase& c = GetParam();
     const QString text = decodeBytes(c.bytes);
     EXPECT_EQ(text, c.text);
-    for (const char16_t breakUnit : {u'\u2029', u'\uFDD0', u'\uFDD1'}) {
+    for (const char16_t breakUnit : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'}) {
         EXPECT_FALSE(text.contains(QChar(breakUnit))) << unsigned{breakUnit};
     }
     EXPECT_EQ(encodeText(text), c.bytes);
@@ -189,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeCase{"ParagraphSeparator", bytesOf({0xE2, 0x80, 0xA9}),
                    unitsOf({0xDCE2, 0xDC80, 0xDCA9})},
+        DecodeCase{"LineSeparator", bytesOf({0xE2, 0x80, 0xA8}), unitsOf({0xDCE2, 0xDC80, 0xDCA8})},
+        DecodeCase{"LineSeparatorInARecord",
+                   QByteArray("Preschool-1: lego \xE2\x80\xA8Preschool-2: kukly "),
+                   QStringLiteral("Preschool-1: lego ") + unitsOf({0xDCE2, 0xDC80, 0xDCA8}) +
+                       QStringLiteral("Preschool-2: kukly ")},
         DecodeCase{"NoncharacterFDD0", bytesOf({0xEF, 0xB7, 0x90}),
                    unitsOf({0xDCEF, 0xDCB7, 0xDC90})},
         DecodeCase{"NoncharacterFDD1", bytesOf({0xEF, 0xB7, 0x91}),
@@ -274,7 +283,7 @@ TEST(ByteText, RandomByteStringsRoundTrip) {
     const std::vector<QByteArray> pieces = {
         QByteArray("\xD0\xBC"),         QByteArray("\xE7\x8E\xA9"), QByteArray("\xF0\x9F\xA7\xB8"),
         QByteArray("\xE2\x80\xA9"),     QByteArray("\xEF\xB7\x90"), QByteArray("\xED\xA0\x80"),
-        QByteArray("\xF4\x8F\xBF\xBF"), QByteArray("\r\n"),
+        QByteArray("\xF4\x8F\xBF\xBF"), QByteArray("\r\n"),         QByteArray("\xE2\x80\xA8"),
     };
     std::uniform_int_distribution<int> lengthOf(0, 64);
     std::uniform_int_distribution<int> byteOf(0, 255);
@@ -292,6 +301,7 @@ TEST(ByteText, RandomByteStringsRoundTrip) {
         const QString text = decodeBytes(bytes);
         ASSERT_EQ(encodeText(text), bytes) << round;
         ASSERT_FALSE(text.contains(QChar::ParagraphSeparator)) << round;
+        ASSERT_FALSE(text.contains(QChar::LineSeparator)) << round;
     }
 }
 
@@ -306,8 +316,8 @@ TEST(ByteText, RandomTextRoundTripsThroughUtf8) {
         QString text;
         for (int count = 0; count < 40; ++count) {
             char32_t codePoint = takeAstral(random) ? astral(random) : bmp(random);
-            if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint == 0x2029 ||
-                codePoint == 0xFDD0 || codePoint == 0xFDD1) {
+            if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint == 0x2028 ||
+                codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1) {
                 codePoint = u'x';
             }
             text.append(QString::fromUcs4(&codePoint, 1));

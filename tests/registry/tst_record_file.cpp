@@ -232,10 +232,14 @@ TEST_F(RecordFileTest, SaveThenLoad) {
         {"other scripts and typed spaces", QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029"),
          QByteArray("\xD0\xBC\xD1\x8F\xD1\x87\xC2\xA0\xE7\x8E\xA9\xE5\x85\xB7\xE2\x80\xA8"
                     "\xF0\x9F\xA7\xB8\r\n"),
-         QStringLiteral(u"мяч\u00A0玩具\u2028🧸\u2029")},
+         QStringLiteral(u"мяч\u00A0玩具\xDCE2\xDC80\xDCA8🧸\u2029")},
         {"escaped bytes", QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029"),
          QByteArray("\x80\xFF\t\xE2\x80\xA9\r\n"),
          QStringLiteral(u"\xDC80\xDCFF\t\xDCE2\xDC80\xDCA9\u2029")},
+        {"line separator shown as a character",
+         QStringLiteral(u"lego \xDCE2\xDC80\xDCA8kukly \u2029"),
+         QByteArray("lego \xE2\x80\xA8kukly \r\n"),
+         QStringLiteral(u"lego \xDCE2\xDC80\xDCA8kukly \u2029")},
     };
     const QString name = path(QStringLiteral("x.txt"));
     for (const SaveCase& c : cases) {
