@@ -38,7 +38,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
-        // Qt 6.4 workaround (no report: what was seen): QMessageBox sizes
+        // Qt 6.4 workaround (no report; seen under openbox 3.6): QMessageBox sizes
         // itself (here and at every layout request) for its title with room
         // for 50 pixels of buttons, less than openbox's title bar takes, so
         // the title showed as "Pre…hool". The width it takes for its contents
