@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 using namespace Shown;
 
@@ -85,6 +87,22 @@ private:
         driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
     }
 
+    // Stops the load whose progress shows, as the row's user does.
+    static void stopTheLoad(const QString& how, WindowDriver& driver, QProgressDialog& progress) {
+        if (how == QStringLiteral("button")) {
+            auto* const cancel = progress.findChild<QPushButton*>();
+            QVERIFY(cancel != nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (how == QStringLiteral("escape")) {
+            QTest::keyClick(&progress, Qt::Key_Escape);
+        } else if (how == QStringLiteral("window")) {
+            // Where the keyboard may still be while the dialog shows.
+            QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
+        } else {
+            progress.close();
+        }
+    }
+
     void startLoad(WindowDriver& driver) const {
         driver.enterFileName(longFile_);
         driver.pick(Row::load);
@@ -115,29 +133,51 @@ private Q_SLOTS:
         const QString before = driver.records();
         const QTextDocument* const document = driver.Memo1()->document();
         DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
-            if (how == QStringLiteral("button")) {
-                auto* const cancel = progress.findChild<QPushButton*>();
-                QVERIFY(cancel != nullptr);
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            } else if (how == QStringLiteral("escape")) {
-                QTest::keyClick(&progress, Qt::Key_Escape);
-            } else if (how == QStringLiteral("window")) {
-                // Where the keyboard may still be while the dialog shows.
-                QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
-            } else {
-                progress.close();
-            }
+            stopTheLoad(how, driver, progress);
         });
+        // The caret somewhere a jump to the start or the end would show.
+        QTextCursor caret = driver.Memo1()->textCursor();
+        caret.setPosition(5);
+        caret.setPosition(9, QTextCursor::KeepAnchor);
+        driver.Memo1()->setTextCursor(caret);
         startLoad(driver);
         QVERIFY(stop.acted());
         QCOMPARE(driver.records(), before);
         QCOMPARE(driver.Memo1()->document(), document);
+        QCOMPARE(driver.Memo1()->textCursor().anchor(), 5);
+        QCOMPARE(driver.Memo1()->textCursor().position(), 9);
         QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
         QCOMPARE(driver.shownControls(), nameEntry);
         QVERIFY(driver.dialogs().shown.empty());
         QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
         QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // A load stopped, however it was, leaves nothing behind: the next long
+    // load in the same window runs to its end.
+    void loadAfterAStoppedLoadRunsToItsEnd_data() { cancelLeavesTheRegisterAsItWas_data(); }
+
+    void loadAfterAStoppedLoadRunsToItsEnd() {
+        QFETCH(QString, how);
+        WindowDriver driver;
+        addOneRecord(driver);
+        {
+            DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
+                stopTheLoad(how, driver, progress);
+            });
+            startLoad(driver);
+            QVERIFY(stop.acted());
+        }
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
+        driver.Edit1()->selectAll();
+        driver.type(longFile_);
+        driver.enter();
+        driver.pick(Row::load);
+        QCOMPARE(driver.records(), QString::fromUtf8(contentsOf(longFile_)));
+        QCOMPARE(driver.shownControls(), menu);
+        QVERIFY(driver.dialogs().shown.empty());
     }
 
     // No key, click or other handler acts while the load runs; the window's
@@ -219,14 +259,22 @@ private Q_SLOTS:
             }
         });
         watch.start(1);
+        // The fill is held back after its first piece for the whole delay, so
+        // that however fast the machine, pieces are left when the delay is over.
+        bool held = false;
+        const auto holdOnce = [&held] {
+            if (!std::exchange(held, true)) {
+                QTest::qWait(int(recordBoxFillProgressDelay.count()));
+            }
+            return false;
+        };
         clock.start();
-        fillRecordBox(box, text, window, [] { return false; });
-        const qint64 took = clock.elapsed();
+        fillRecordBox(box, text, window, holdOnce);
         watch.stop();
         QCOMPARE(box.document()->toRawText(), text);
+        QCOMPARE(held, shows);
         if (shows) {
-            QVERIFY2(took > 2 * recordBoxFillProgressDelay.count(),
-                     "the fill was too quick to show its progress");
+            QVERIFY2(shownAfter >= 0, "the progress never showed");
             QVERIFY(shownAfter >= recordBoxFillProgressDelay.count());
         } else {
             QCOMPARE(shownAfter, qint64(-1));
