@@ -1,10 +1,12 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
+#include "registry/RecordLimits.hpp"
 #include "window/RecordBoxFill.hpp"
 #include "window/StepGuard.hpp"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -39,10 +42,23 @@ QString recordLines(qsizetype length, QStringView lineEnd = u"\u2029") {
     return text;
 }
 
-// A register long enough to load in pieces for a good while (about a second
-// here), so that its progress shows.
+// A register long enough to load in pieces for a good while, so that its
+// progress shows and the test acts on it before the load ends: sized from how
+// fast a fill runs here to take at least four times the delay, whatever the
+// machine, and never shorter than four one-piece texts.
 QByteArray longRegister() {
-    return recordLines(4 * recordBoxFillInOnePiece, u"\r\n").toUtf8();
+    const QString sample = recordLines(2 * recordBoxFillInOnePiece);
+    QWidget window;
+    QPlainTextEdit box(&window);
+    QElapsedTimer clock;
+    clock.start();
+    fillRecordBox(box, sample, window, [] { return false; });
+    const double unitsPerMillisecond = double(sample.size()) / double(clock.elapsed() + 1);
+    const auto wanted =
+        qsizetype(unitsPerMillisecond * 4.0 * double(recordBoxFillProgressDelay.count()));
+    const qsizetype length =
+        std::clamp(wanted, 4 * recordBoxFillInOnePiece, qsizetype(registry::RecordBoxCapacity / 2));
+    return recordLines(length, u"\r\n").toUtf8();
 }
 
 // Runs act once, from inside the window's next long step, as soon as the
@@ -81,6 +97,8 @@ class WindowLoadTest : public QObject {
 private:
     QTemporaryDir folder_;
     QString longFile_;
+    // Just long enough to go in in pieces.
+    QString piecesFile_;
 
     // A register typed in Add mode, its last step still to be undone.
     static void addOneRecord(WindowDriver& driver) {
@@ -113,6 +131,10 @@ private Q_SLOTS:
         QVERIFY(folder_.isValid());
         longFile_ = folder_.filePath(QStringLiteral("long.txt"));
         QVERIFY(writeFile(longFile_, longRegister()));
+        piecesFile_ = folder_.filePath(QStringLiteral("pieces.txt"));
+        QVERIFY(
+            writeFile(piecesFile_,
+                      recordLines(recordBoxFillInOnePiece + recordBoxFillPiece, u"\r\n").toUtf8()));
     }
 
     // Cancel, Escape or closing the progress dialog stops the load and leaves
@@ -154,8 +176,8 @@ private Q_SLOTS:
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
     }
 
-    // A load stopped, however it was, leaves nothing behind: the next long
-    // load in the same window runs to its end.
+    // A load stopped, however it was, leaves nothing behind: the next load in
+    // pieces in the same window runs to its end.
     void loadAfterAStoppedLoadRunsToItsEnd_data() { cancelLeavesTheRegisterAsItWas_data(); }
 
     void loadAfterAStoppedLoadRunsToItsEnd() {
@@ -172,10 +194,10 @@ private Q_SLOTS:
         QCOMPARE(driver.shownControls(), nameEntry);
         QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
         driver.Edit1()->selectAll();
-        driver.type(longFile_);
+        driver.type(piecesFile_);
         driver.enter();
         driver.pick(Row::load);
-        QCOMPARE(driver.records(), QString::fromUtf8(contentsOf(longFile_)));
+        QCOMPARE(driver.records(), QString::fromUtf8(contentsOf(piecesFile_)));
         QCOMPARE(driver.shownControls(), menu);
         QVERIFY(driver.dialogs().shown.empty());
     }
