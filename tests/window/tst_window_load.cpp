@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 using namespace Shown;
 
@@ -282,21 +281,26 @@ private Q_SLOTS:
         });
         watch.start(1);
         // The fill is held back after its first piece for the whole delay, so
-        // that however fast the machine, pieces are left when the delay is over.
-        bool held = false;
-        const auto holdOnce = [&held] {
-            if (!std::exchange(held, true)) {
+        // that however fast the machine, the next piece finds the delay over
+        // and pieces left to go: the progress shows then.
+        int pieces = 0;
+        bool shownAtSecondPiece = false;
+        const auto holdAfterFirstPiece = [&] {
+            if (++pieces == 1) {
                 QTest::qWait(int(recordBoxFillProgressDelay.count()));
+            } else if (pieces == 2) {
+                const auto* const progress = window.findChild<QProgressDialog*>();
+                shownAtSecondPiece = progress != nullptr && progress->isVisible();
             }
             return false;
         };
         clock.start();
-        fillRecordBox(box, text, window, holdOnce);
+        fillRecordBox(box, text, window, holdAfterFirstPiece);
         watch.stop();
         QCOMPARE(box.document()->toRawText(), text);
-        QCOMPARE(held, shows);
+        QCOMPARE(pieces > 2, shows);
+        QCOMPARE(shownAtSecondPiece, shows);
         if (shows) {
-            QVERIFY2(shownAfter >= 0, "the progress never showed");
             QVERIFY(shownAfter >= recordBoxFillProgressDelay.count());
         } else {
             QCOMPARE(shownAfter, qint64(-1));
