@@ -23,8 +23,8 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # AT-SPI, a second window manager and screenshots, the icon theme the window's icon is looked up in, and the screen
 # reader Orca with speech-dispatcher, whose speech the desktop tests read;
 # Qt's private headers, through which an offscreen test switches
-# accessibility on).
-test_packages=(qt6-base-private-dev libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
+# accessibility on; stress-ng, the load of scripts/stress-tests.sh).
+test_packages=(qt6-base-private-dev libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins stress-ng)
 
 case ${1:-} in
   --program-only)
