@@ -91,6 +91,9 @@ if ((desktop_runs > 0)); then
       >"$work/desktop-$run.log" 2>&1 || status=$?
     record "desktop run $run of $desktop_runs" "$status" "$work/desktop-$run.log"
   done
+  if ((failed == 0)); then
+    rm -rf "$clone"
+  fi
 fi
 
 stop_load
