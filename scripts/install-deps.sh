@@ -26,8 +26,11 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # The rest of the tests, the benchmarks and the fuzz targets: strace, clang's
 # tools and libFuzzer, and the desktop session (X server, window manager,
 # AT-SPI, a second window manager and screenshots, the icon theme the window's icon is looked up in, and the screen
-# reader Orca with speech-dispatcher, whose speech the desktop tests read).
-test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
+# reader Orca with speech-dispatcher, whose speech the desktop tests read;
+# xsel and xclip, which set the X selections as another program does; Qt's
+# private headers, through which an offscreen test switches accessibility on;
+# stress-ng, the load of scripts/stress-tests.sh).
+test_packages=(qt6-base-private-dev libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins stress-ng)
 
 # The upstream tarball alone: dpkg-parsechangelog and xz.
 tarball_packages=(dpkg-dev xz-utils)

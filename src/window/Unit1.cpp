@@ -6,6 +6,7 @@
 #include "ChoiceListFocusCue.hpp"
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
+#include "FormDesign.hpp"
 #include "RecordBoxFill.hpp"
 #include "RecordBoxIndex.hpp"
 #include "RecordLines.hpp"
@@ -32,13 +33,6 @@
 #include <new>
 
 namespace {
-
-// The window is laid out in pixels of a 120 pixels-per-inch screen.
-constexpr double designDpi = 120.0;
-
-// The window's outer place and size, and the frame and caption within them.
-constexpr QRect formFrameGeometry{549, 125, 275, 366};
-constexpr QSize formFrameSize{8, 31};
 
 // What a screen reader reads for each mode's blank entry, after what choosing it does.
 const QString backToMenu = QStringLiteral("Back to the menu");
@@ -73,7 +67,7 @@ void setUpTextBox(QPlainTextEdit& box) {
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs) {
-    scale_ = logicalDpiY() / designDpi;
+    scale_ = logicalDpiY() / FormDesign::dpi;
     pixelStep_ = wholeDevicePixelStep(devicePixelRatioF());
     buildControls();
     connectHandlers();
@@ -93,15 +87,16 @@ void TForm1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setAccessibleName(QStringLiteral("Preschool toys"));
-    const QSize frameSize(scaled(formFrameGeometry.width()), scaled(formFrameGeometry.height()));
-    resize(frameSize - QSize(scaled(formFrameSize.width()), scaled(formFrameSize.height())));
-    const QRect frame(QPoint(scaled(formFrameGeometry.left()), scaled(formFrameGeometry.top())),
-                      frameSize);
+    const QRect frameDesign = FormDesign::frameGeometry;
+    const QSize frameSize(scaled(frameDesign.width()), scaled(frameDesign.height()));
+    resize(frameSize -
+           QSize(scaled(FormDesign::frameSize.width()), scaled(FormDesign::frameSize.height())));
+    const QRect frame(QPoint(scaled(frameDesign.left()), scaled(frameDesign.top())), frameSize);
     move(placeOnScreen(frame, screen()->availableGeometry()));
 
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(scaled(13));
+    font.setPixelSize(scaled(FormDesign::textPixels));
     setFont(font);
 
     const auto place = [this](QWidget* control, const char* name, QRect design) {
@@ -111,24 +106,24 @@ void TForm1::buildControls() {
     };
 
     Label1 = new QLabel(QStringLiteral("Label1"), this);
-    place(Label1, "Label1", {16, 16, 41, 16});
+    place(Label1, "Label1", FormDesign::Label1);
     Button1 = new QPushButton(QStringLiteral("Add"), this);
-    place(Button1, "Button1", {16, 48, 73, 33});
+    place(Button1, "Button1", FormDesign::Button1);
     Button2 = new QPushButton(QStringLiteral("File"), this);
-    place(Button2, "Button2", {96, 48, 73, 33});
+    place(Button2, "Button2", FormDesign::Button2);
     Button3 = new QPushButton(QStringLiteral("Show"), this);
-    place(Button3, "Button3", {176, 48, 73, 33});
+    place(Button3, "Button3", FormDesign::Button3);
     // The entry field and the text boxes start empty, as FormCreate leaves them:
     // a text given here would be laid out only to be cleared again.
     Edit1 = new EntryField(this);
-    place(Edit1, "Edit1", {16, 48, 233, 24});
+    place(Edit1, "Edit1", FormDesign::Edit1);
     ListBox1 = new ChoiceListBox(this);
-    place(ListBox1, "ListBox1", {16, 48, 233, 25});
+    place(ListBox1, "ListBox1", FormDesign::ListBox1);
     new ChoiceListFocusCue(*ListBox1, *Label1);
     Memo1 = new TextBox(this);
-    place(Memo1, "Memo1", {16, 88, 233, 225});
+    place(Memo1, "Memo1", FormDesign::Memo1);
     Memo2 = new TextBox(this);
-    place(Memo2, "Memo2", {16, 88, 233, 225});
+    place(Memo2, "Memo2", FormDesign::Memo2);
     setUpTextBox(*Memo1);
     setUpTextBox(*Memo2);
     recordIndex_ = new RecordBoxIndex(*Memo1);

@@ -7,8 +7,10 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 
 class Timeout(AssertionError):
@@ -25,6 +27,47 @@ def wait_until(condition, timeout=10.0, what="the condition"):
         if time.monotonic() > deadline:
             raise Timeout(f"timed out after {timeout} s waiting for {what}")
         time.sleep(0.05)
+
+
+def leftover_processes(groups):
+    """Processes still alive (not zombies) in any of the process groups led by
+    these processes."""
+    leaders = {process.pid for process in groups}
+    alive = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        state, group = fields[0], int(fields[2])
+        if group in leaders and state != "Z":
+            alive.append(int(entry))
+    return alive
+
+
+def end_groups(groups, what):
+    """Ends the process groups led by these processes, last started first:
+    SIGTERM, then SIGKILL for what is still alive."""
+    for signal_number in (signal.SIGTERM, signal.SIGKILL):
+        for process in reversed(groups):
+            try:
+                os.killpg(process.pid, signal_number)
+            except ProcessLookupError:
+                pass
+        for process in groups:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            wait_until(lambda: not leftover_processes(groups), timeout=5,
+                       what=f"{what} to end")
+            return
+        except Timeout:
+            continue
 
 
 class DesktopSession:
@@ -80,42 +123,33 @@ class DesktopSession:
 
     def stop(self):
         """Ends the window manager, the bus with the services it started, and X."""
-        for signal_number in (signal.SIGTERM, signal.SIGKILL):
-            for process in reversed(self.groups):
-                try:
-                    os.killpg(process.pid, signal_number)
-                except ProcessLookupError:
-                    pass
-            for process in self.groups:
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    pass
-            try:
-                wait_until(lambda: not self.leftover_processes(), timeout=5,
-                           what="the session's processes to end")
-                break
-            except Timeout:
-                continue
+        end_groups(self.groups, "the session's processes")
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def leftover_processes(self):
         """Processes still alive (not zombies) in any group this session started."""
-        groups = {process.pid for process in self.groups}
-        alive = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            state, group = fields[0], int(fields[2])
-            if group in groups and state != "Z":
-                alive.append(int(entry))
-        return alive
+        return leftover_processes(self.groups)
 
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=self.env, check=True,
                               capture_output=True, text=True).stdout
+
+
+def run_tests(module):
+    """The command line of a desktop test module: PATH_TO_PROJECT1 [unittest
+    arguments]. Runs its tests in one session, with module.PROGRAM and
+    module.SESSION set, and fails when the session leaves a process behind."""
+    if len(sys.argv) < 2:
+        sys.exit(module.__doc__)
+    module.PROGRAM = os.path.abspath(sys.argv[1])
+    module.SESSION = DesktopSession().start()
+    try:
+        result = unittest.main(module=module, argv=[sys.argv[0], *sys.argv[2:]], exit=False,
+                               verbosity=2).result
+    finally:
+        module.SESSION.stop()
+    leftovers = module.SESSION.leftover_processes()
+    if leftovers:
+        print(f"processes left behind: {leftovers}", file=sys.stderr)
+        sys.exit(1)
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -191,17 +191,63 @@ class RunningProgram:
         self.click_at(self.centre_of(self.control(name)))
 
     def settle(self):
-        """Lets the program handle what was sent: a round trip through its event loop."""
+        """A round trip to the program through the accessibility bus, and the
+        accessibility client's pending events delivered. It says nothing of
+        whether the program has yet handled the input sent before it: a check
+        that something did not happen waits for handled() first, any other
+        check waits until what it looks for is seen."""
         wait_until(lambda: self.app.childCount >= 0, what="the program to answer")
-        pump_events(0.15)
+        pump_pending_events()
 
+    def handled(self):
+        """Waits until the program has handled every input sent before. The X
+        server hands the program its input in order, so once two keys sent
+        after it have had their effect, one undoing the other, the input before
+        them has had its own: in a list Down and Up (or Up and Down at its
+        end) move what it shows and bring it back; in an empty field a digit
+        and BackSpace; in a field with text End and Home (or Home and End)
+        move the caret there; elsewhere Tab and Shift+Tab move the focus and
+        bring it back."""
+        before = wait_until(self.focused, what="a control with the focus")
+        focus = self.control(before)
+        role = focus.getRole()
+        if role == pyatspi.ROLE_LIST:
+            entries = [focus.getChildAtIndex(i) for i in range(focus.childCount)]
+            shown = [entry.name for entry in entries if self.is_showing(entry)]
+            at_end = bool(shown) and shown[-1] == entries[-1].name
+            there, back = ("Up", "Down") if at_end else ("Down", "Up")
+            first = shown[0] if shown else None
+            self._key_seen(there, lambda: self.shown_entry() not in (None, first))
+            self._key_seen(back, lambda: self.shown_entry() == first)
+        elif role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and not focus.getState().contains(
+                pyatspi.STATE_MULTI_LINE):
+            text = focus.queryText()
+            if text.characterCount == 0:
+                self._key_seen("1", lambda: self.text_of(focus) == "1")
+                self._key_seen("BackSpace", lambda: self.text_of(focus) == "")
+            else:
+                there, end = ("Home", 0) if text.caretOffset == text.characterCount else (
+                    "End", text.characterCount)
+                self._key_seen(there, lambda: focus.queryText().caretOffset == end)
+        else:
+            self._key_seen("Tab", lambda: self.focused() not in (None, before))
+            self._key_seen("shift+Tab", lambda: self.focused() == before)
+        self.settle()
 
-def pump_events(seconds):
-    """Runs the accessibility client's event loop for a while, so events are delivered."""
-    import time
+    def _key_seen(self, key, seen):
+        self.session.xdotool("key", "--clearmodifiers", key)
+        wait_until(seen, what=f"the effect of {key} sent after the input")
+
+    def shown_entry(self):
+        """The entry of the choice list that a screen reader is told is
+        showing, or None while not exactly one is."""
+        entries = self.choice_list()
+        showing = [entries.getChildAtIndex(i).name for i in range(entries.childCount)
+                   if self.is_showing(entries.getChildAtIndex(i))]
+        return showing[0] if len(showing) == 1 else None
+
+def pump_pending_events():
+    """Delivers the accessibility client's events that have arrived."""
     context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        time.sleep(0.01)
+    while context.iteration(False):
+        pass

@@ -5,12 +5,11 @@ Orca's own debug log (--debug-file) says why it spoke, for a failing test."""
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 
-from desktop_session import Timeout, wait_until
+from desktop_session import end_groups, leftover_processes, wait_until
 
 SPEECHD_CONF = """\
 AddModule "file" "sd_generic" "file.conf"
@@ -154,35 +153,7 @@ class ScreenReader:
         return kept
 
     def stop(self):
-        for signal_number in (signal.SIGTERM, signal.SIGKILL):
-            for process in reversed(self.groups):
-                try:
-                    os.killpg(process.pid, signal_number)
-                except ProcessLookupError:
-                    pass
-            for process in self.groups:
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    pass
-            try:
-                wait_until(lambda: not self.leftover_processes(), timeout=5,
-                           what="the screen reader's processes to end")
-                return
-            except Timeout:
-                continue
+        end_groups(self.groups, "the screen reader's processes")
 
     def leftover_processes(self):
-        groups = {process.pid for process in self.groups}
-        alive = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[2]) in groups and fields[0] != "Z":
-                alive.append(int(entry))
-        return alive
+        return leftover_processes(self.groups)

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession, wait_until  # noqa: E402
+from desktop_session import Timeout, run_tests, wait_until  # noqa: E402
 
 PROGRAM = None
 SESSION = None
@@ -42,6 +42,31 @@ class DesktopTest(unittest.TestCase):
 
     def wait_for_message_box(self):
         return wait_until(self.program.message_box, what="a message box")
+
+    def assert_soon(self, read, expected):
+        """Waits until read() gives expected, and fails with what it gave if
+        it never does."""
+        try:
+            wait_until(lambda: read() == expected, what=f"{expected!r}")
+        except Timeout:
+            pass
+        self.assertEqual(read(), expected)
+
+    def double_click_blank_entry_at(self, point):
+        """Adds preschool 5 and leaves it by a double click at point, where the
+        toys' blank entry shows, which brings the menu up under the pointer
+        before the second click; waits until that click has been handled. Add
+        is chosen by the keyboard, so that no click before the double click is
+        near it in time or place."""
+        p = self.program
+        p.keys("Return")  # Add has the focus in the menu
+        self.wait_for_prompt("Enter preschool numbers")
+        p.type("5")
+        p.keys("Return")
+        self.wait_for_prompt("Select toys")
+        p.click_at(point, repeat=2)
+        wait_until(lambda: p.showing() == MENU, what="the menu")
+        p.handled()
 
     def add_record_by_keyboard(self, number, toy_downs):
         """Add, the number, Enter, then Down toy_downs times and Enter, then the blank entry."""
@@ -81,6 +106,7 @@ class DesktopTest(unittest.TestCase):
         p.keys("Return")
         self.wait_for_prompt("Select operation")
         p.keys("Down")  # to "save to file": looking, not saving
+        p.handled()
         self.assertIsNone(p.message_box())
         p.keys("Return")
         _, texts = self.wait_for_message_box()
@@ -98,6 +124,7 @@ class DesktopTest(unittest.TestCase):
         self.wait_for_prompt("Select operation")
         # The list starts afresh, so the same keys do the same thing again.
         p.keys("Down")
+        p.handled()
         self.assertIsNone(p.message_box())
         p.keys("Return")
         wait_until(lambda: p.showing() == MENU, what="the menu")
@@ -116,11 +143,12 @@ class DesktopTest(unittest.TestCase):
         p.keys("Down", "Return")  # kubiky
         entry_in_view = p.centre_of(p.choice_list())
         p.click_at(p.centre_of(p.control(REGISTER)))
-        self.assertEqual(p.focused(), REGISTER)
+        self.assert_soon(p.focused, REGISTER)
         p.keys("ctrl+Home", "End")
         p.type(" typed")
-        self.assertEqual(p.register(), "Preschool-7: kubiky typed\n")
+        self.assert_soon(p.register, "Preschool-7: kubiky typed\n")
         p.keys("BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+        self.assert_soon(p.register, "Preschool-7: kubiky\n")
         p.click_at(entry_in_view)  # "kubiky" again: already there, nothing added
         p.keys("Home")
         p.click_at(entry_in_view)  # the blank entry
@@ -128,16 +156,18 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(p.focused(), "Add")
         p.type("12")
         p.keys("ctrl+a", "Delete", "BackSpace")
+        p.handled()
         self.assertEqual(p.register(), "Preschool-7: kubiky \n")
 
         p.click("Show")
         self.wait_for_prompt("Select function")
         p.click_at(p.centre_of(p.control(ANSWERS)))
-        self.assertEqual(p.focused(), ANSWERS)
+        self.assert_soon(p.focused, ANSWERS)
         p.click_at(entry_in_view)  # the blank entry
         wait_until(lambda: p.showing() == MENU, what="the menu")
         self.assertEqual(p.focused(), "Add")
         p.type("typed")
+        p.handled()
         self.assertEqual(p.answers(), "")
 
     # The second click of a double click lands on what the first brought up
@@ -146,20 +176,13 @@ class DesktopTest(unittest.TestCase):
         p = self.program
         add = p.centre_of(p.control("Add"))
         show = p.centre_of(p.control("Show"))
-        p.click("Add")
-        self.wait_for_prompt("Enter preschool numbers")
-        p.type("5")
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
-        p.click_at(add, repeat=2)  # the blank entry shows where "Add" will appear
-        wait_until(lambda: p.showing() == MENU, what="the menu")
-        p.settle()
+        self.double_click_blank_entry_at(add)  # where "Add" will appear
         self.assertEqual(p.showing(), MENU)
         self.assertEqual(p.register(), "Preschool-5: \n")
 
         p.click_at(show, repeat=2)  # the list appears where "Show" was
         self.wait_for_prompt("Select function")
-        p.settle()
+        p.handled()
         self.assertEqual(p.showing(), ["Toy questions", ANSWERS])
         self.assertEqual(p.answers(), "")
         # Two clicks of their own, further apart than a double click (Qt's
@@ -177,7 +200,7 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(p.focused(), "Add")
         p.keys("Return")
         self.wait_for_prompt("Enter preschool numbers")
-        p.settle()
+        p.handled()
         self.assertEqual(p.prompt(), "Enter preschool numbers")
         self.assertEqual(p.focused(), "Preschool number")
         self.number_then_menu_then_file("9", "KP_Enter")
@@ -188,7 +211,7 @@ class DesktopTest(unittest.TestCase):
     # the blank entry does in each mode, and what the field and boxes hold.
     def test_screen_reader_reads_what_the_window_shows(self):
         import pyatspi
-        from running_program import pump_events
+        from running_program import pump_pending_events
         p = self.program
         self.assertEqual(p.window.getRole(), pyatspi.ROLE_FRAME)
         self.assertEqual(p.window.name, "Preschool toys")
@@ -202,7 +225,8 @@ class DesktopTest(unittest.TestCase):
         try:
             p.keys("Return")
             self.wait_for_prompt("Enter preschool numbers")
-            pump_events(0.5)
+            wait_until(lambda: pump_pending_events() or "Enter preschool numbers" in names,
+                       what="the prompt's new name to be told")
         finally:
             pyatspi.Registry.deregisterEventListener(listener,
                                                      "object:property-change:accessible-name")
@@ -210,7 +234,7 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(p.entries()[0], "Back to the menu")
         self.assertEqual(p.entries()[1:3], ["kubiky", "konstructor"])
         p.type("4")
-        self.assertEqual(p.text_of(p.control("Preschool number")), "4")
+        self.assert_soon(lambda: p.text_of(p.control("Preschool number")), "4")
         self.number_then_menu_then_file("", "Return")
         self.assertEqual(p.entries()[0], "No operation")
         p.keys("Escape")
@@ -309,22 +333,5 @@ class MenuEntryTest(unittest.TestCase):
         wait_until(lambda: not program.x_windows_named("Preschool"), what="the box to close")
 
 
-def main():
-    global PROGRAM, SESSION
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    PROGRAM = os.path.abspath(sys.argv[1])
-    SESSION = DesktopSession().start()
-    try:
-        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], exit=False, verbosity=2).result
-    finally:
-        SESSION.stop()
-    leftovers = SESSION.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        sys.exit(1)
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(sys.modules[__name__])

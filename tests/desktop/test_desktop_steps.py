@@ -5,9 +5,13 @@ the choice list moved by the wheel, its scroll bar and each mouse button; files
 and text dropped from another program; and the load's progress under icewm.
 Usage: test_desktop_steps.py [--icewm] PATH_TO_PROJECT1 PATH_TO_DRAG_SOURCE"""
 
+import contextlib
+import math
 import os
+import signal
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -19,17 +23,17 @@ DRAG_SOURCE = None
 MENU = base.MENU
 REGISTER = base.REGISTER
 ANSWERS = base.ANSWERS
-# Long enough to load in pieces for a good while (about three seconds), so
-# its progress shows and a click on its Cancel lands before the load ends.
+# Long enough to load in many pieces, so that its progress shows with most of
+# them still to go (the tests then hold the program still while they act on
+# the progress: see held()).
 LONG_REGISTER_LINES = 1_000_000
-# The progress watched by screenshots: long enough for dozens of them on a
-# quiet machine, so that a busy one, slowing them down, still takes several.
-WATCHED_REGISTER_LINES = LONG_REGISTER_LINES
+# The most lines of long_register() the register takes (64 MiB as a file).
+MOST_REGISTER_LINES = 2_000_000
 LOAD_TIMEOUT = 120
 
 
-def long_register(lines=LONG_REGISTER_LINES):
-    return b"".join(b"Preschool-%d: kukly lego \r\n" % number
+def long_register(lines=LONG_REGISTER_LINES, toys=b"kukly lego"):
+    return b"".join(b"Preschool-%d: %s \r\n" % (number, toys)
                     for number in range(1, lines + 1))
 
 
@@ -41,6 +45,8 @@ class StepsCase(unittest.TestCase):
     wait_for_prompt = base.DesktopTest.wait_for_prompt
     wait_for_message_box = base.DesktopTest.wait_for_message_box
     add_record_by_keyboard = base.DesktopTest.add_record_by_keyboard
+    assert_soon = base.DesktopTest.assert_soon
+    double_click_blank_entry_at = base.DesktopTest.double_click_blank_entry_at
 
     def write(self, name, data):
         with open(self.path(name), "wb") as file:
@@ -57,6 +63,19 @@ class StepsCase(unittest.TestCase):
                                 env=self.program.session.env, capture_output=True, text=True)
         windows = result.stdout.split()
         return windows[0] if windows else None
+
+    @contextlib.contextmanager
+    def held(self):
+        """Holds the program still (SIGSTOP) while the test gives its input,
+        which waits in the X server for it, then lets it go on (SIGCONT): a
+        load it is in the middle of has as many pieces to go when the input
+        reaches it as when the hold began, however busy the machine. Nothing
+        inside may wait for the program (no accessibility call)."""
+        os.kill(self.program.process.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.program.process.pid, signal.SIGCONT)
 
     def wait_for_progress(self):
         """Waits until the load's progress shows, and has the keyboard, as a
@@ -103,8 +122,11 @@ class StepsCase(unittest.TestCase):
         p = self.program
         self.write("long.txt", long_register())
         self.start_loading("long.txt")
-        self.assert_dialog_frame(self.wait_for_progress(), allowed_actions)
-        p.keys("Escape")
+        progress = self.wait_for_progress()
+        # The frame is the window manager's, read from the X server alone.
+        with self.held():
+            self.assert_dialog_frame(progress, allowed_actions)
+            p.session.xdotool("key", "--clearmodifiers", "Escape")
         self.wait_for_prompt("Enter file name")
         p.keys("Return")
         self.wait_for_prompt("Select operation")
@@ -119,9 +141,11 @@ class StepsCase(unittest.TestCase):
         p = self.program
         p.keys("Tab", "Return")
         self.wait_for_prompt("Enter file name")
+        p.keys("ctrl+a")  # over the name of a load before
         p.type(self.path(name))
         p.keys("Return")
-        self.wait_for_prompt("Select operation")
+        # (The menu after a load has the same prompt.)
+        wait_until(lambda: "File operations" in p.showing(), what="the file operations")
         p.keys("End")
         self.program.session.xdotool("key", "--clearmodifiers", "Return")
 
@@ -139,14 +163,30 @@ class StepsCase(unittest.TestCase):
             self.program.session.xdotool("click", "5" if down else "4")
         self.program.settle()
 
+    def hold_until_a_plain_list_scrolls(self, over):
+        """Waits until a plain Qt list in the place of the accessible over,
+        pressed now and dragged to where the pointer is, has scrolled
+        (drag_source.cpp's list)."""
+        import pyatspi
+        extents = over.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        reference = subprocess.Popen(
+            [DRAG_SOURCE, "list", str(extents.x), str(extents.y), str(extents.width),
+             str(extents.height)], env=dict(self.program.session.env, QT_QPA_PLATFORM="xcb"),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        told = []
+        threading.Thread(target=lambda: told.extend(line.strip() for line in reference.stdout),
+                         daemon=True).start()
+        try:
+            wait_until(lambda: "scrolled" in told, what="a plain list to scroll")
+        finally:
+            reference.terminate()
+            reference.wait(timeout=10)
+
     def shown_entry(self):
         """The one entry of the choice list that a screen reader is told is showing."""
-        import pyatspi
-        entries = self.program.choice_list()
-        showing = [entries.getChildAtIndex(i).name for i in range(entries.childCount)
-                   if entries.getChildAtIndex(i).getState().contains(pyatspi.STATE_SHOWING)]
-        self.assertEqual(len(showing), 1, showing)
-        return showing[0]
+        shown = self.program.shown_entry()
+        self.assertIsNotNone(shown)
+        return shown
 
 
 class LongLoadTest(StepsCase):
@@ -163,7 +203,8 @@ class LongLoadTest(StepsCase):
         self.assertEqual(p.register(), "Preschool-3: kubiky \n")
         self.start_loading("long.txt")
         self.wait_for_progress()
-        p.keys("Escape")
+        with self.held():
+            p.session.xdotool("key", "--clearmodifiers", "Escape")
         self.wait_for_prompt("Enter file name")
         wait_until(lambda: self.progress_window() is None, what="the progress to go")
         self.assertEqual(p.showing(), ["File name"])
@@ -190,11 +231,12 @@ class LongLoadTest(StepsCase):
         self.wait_for_prompt("Select operation")
         entry = p.centre_of(p.choice_list())
         self.wheel(entry, 2)
-        self.assertEqual(self.shown_entry(), "load from file")
+        self.assert_soon(p.shown_entry, "load from file")
         p.session.xdotool("click", "1")
         self.wait_for_progress()
-        cancel = wait_until(lambda: self.cancel_button(), what="the Cancel button")
-        p.click_at(p.centre_of(cancel))
+        cancel = p.centre_of(wait_until(lambda: self.cancel_button(), what="the Cancel button"))
+        with self.held():
+            p.session.xdotool("mousemove", str(cancel[0]), str(cancel[1]), "click", "1")
         self.wait_for_prompt("Enter file name")
         self.assertEqual(p.register(), "")
         self.assertEqual(self.read("long.txt"), long_register())
@@ -224,8 +266,9 @@ class LongLoadTest(StepsCase):
         place = {key.strip(): value.strip() for key, value in
                  (line.split(":", 1) for line in info.splitlines() if ":" in line)}
         left, top = int(place["Absolute upper-left X"]), int(place["Absolute upper-left Y"])
-        p.session.xdotool("mousemove", str(left + int(place["Width"]) - 10), str(top - 10),
-                          "click", "1")
+        with self.held():
+            p.session.xdotool("mousemove", str(left + int(place["Width"]) - 10), str(top - 10),
+                              "click", "1")
         # The load stops: it never gets to its end, where the menu would show.
         deadline = time.monotonic() + LOAD_TIMEOUT
         menu_seen = False
@@ -255,9 +298,9 @@ class ChoiceListTest(StepsCase):
         p.keys("Return")
         self.wait_for_prompt("Select operation")
         p.keys("Down")
-        self.assertEqual(self.shown_entry(), "save to file")
+        self.assert_soon(p.shown_entry, "save to file")
         self.wheel(p.centre_of(p.choice_list()), 1)
-        self.assertEqual(self.shown_entry(), "load from file")
+        self.assert_soon(p.shown_entry, "load from file")
         p.keys("Return")
         wait_until(lambda: p.showing() == MENU, what="the menu")
         self.assertEqual(self.read("two.txt"), stored)
@@ -269,21 +312,24 @@ class ChoiceListTest(StepsCase):
         p.keys("Return")
         self.wait_for_prompt("Select toys")
         self.wheel(p.centre_of(p.choice_list()), 3)
-        self.assertEqual(self.shown_entry(), "kukly")
+        self.assert_soon(p.shown_entry, "kukly")
         p.keys("Return")
-        self.assertTrue(p.register().endswith("Preschool-4: kukly\n"), p.register())
+        wait_until(lambda: p.register().endswith("Preschool-4: kukly\n"),
+                   what="kukly in the register")
         p.keys("Home", "Return")
         wait_until(lambda: p.showing() == MENU, what="the menu")
 
         p.click("Show")
         self.wait_for_prompt("Select function")
         p.keys("Down")
+        self.assert_soon(p.shown_entry, "Full toys list in all preschool")
         p.click_at(self.list_scroll_bar_arrow(down=True))
-        self.assertEqual(self.shown_entry(), "Present in all preschool")
+        self.assert_soon(p.shown_entry, "Present in all preschool")
         p.keys("Return")
-        self.assertTrue(p.answers().startswith("Present in all preschool \n"), p.answers())
+        wait_until(lambda: p.answers().startswith("Present in all preschool \n"),
+                   what="the answer")
         p.click_at(self.list_scroll_bar_arrow(down=False))
-        self.assertEqual(self.shown_entry(), "Full toys list in all preschool")
+        self.assert_soon(p.shown_entry, "Full toys list in all preschool")
 
     # Only a left press and release on one entry chooses: right and middle
     # clicks, and a press dragged off the list and held there, choose nothing.
@@ -297,10 +343,10 @@ class ChoiceListTest(StepsCase):
         self.wait_for_prompt("Select operation")
         entry = p.centre_of(p.choice_list())
         self.wheel(entry, 1)
-        self.assertEqual(self.shown_entry(), "save to file")
+        self.assert_soon(p.shown_entry, "save to file")
         for button in ("3", "2"):
             p.session.xdotool("click", button)
-            p.settle()
+            p.handled()
             self.assertEqual(p.prompt(), "Select operation")
             self.assertIsNone(p.message_box())
         # A left press released off the list.
@@ -308,7 +354,7 @@ class ChoiceListTest(StepsCase):
         p.session.xdotool("mousedown", "1")
         p.session.xdotool("mousemove", str(x), str(y + 80))
         p.session.xdotool("mouseup", "1")
-        p.settle()
+        p.handled()
         self.assertEqual(p.prompt(), "Select operation")
         self.assertEqual(self.read("kept.txt"), b"Preschool-5: lego \r\n")
         self.assertEqual(p.register(), "")
@@ -324,15 +370,16 @@ class ChoiceListTest(StepsCase):
         x, y = p.centre_of(p.choice_list())
         for button in ("3", "2"):
             p.session.xdotool("mousemove", str(x), str(y), "click", button)
-            p.settle()
+        p.handled()
         self.assertEqual(p.showing(), ["Toys", REGISTER])
         p.session.xdotool("mousemove", str(x), str(y), "mousedown", "1")
         for step in range(1, 7):
             p.session.xdotool("mousemove", str(x), str(y + 10 * step))
-            time.sleep(0.05)
-        time.sleep(1.0)
+        # Held until a plain Qt list over the program's, pressed after it and
+        # dragged off the same way, has scrolled by itself.
+        self.hold_until_a_plain_list_scrolls(p.choice_list())
         p.session.xdotool("mouseup", "1")
-        p.settle()
+        p.handled()
         self.assertEqual(p.register(), "Preschool-8:\n")
         self.assertEqual(p.showing(), ["Toys", REGISTER])
         self.assertEqual(self.shown_entry(), "Back to the menu")
@@ -345,14 +392,7 @@ class ChoiceListTest(StepsCase):
     def test_dropped_press_leaves_the_focus_where_it_was(self):
         p = self.program
         show = p.centre_of(p.control("Show"))
-        p.click("Add")
-        self.wait_for_prompt("Enter preschool numbers")
-        p.type("5")
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
-        p.click_at(show, repeat=2)  # the blank entry shows where "Show" will appear
-        wait_until(lambda: p.showing() == MENU, what="the menu")
-        p.settle()
+        self.double_click_blank_entry_at(show)  # where "Show" will appear
         self.assertEqual(p.focused(), "Add")
         self.assertEqual(p.prompt(), "Select toys")
 
@@ -360,7 +400,9 @@ class ChoiceListTest(StepsCase):
 class DropTest(StepsCase):
     def drag_from_another_program(self, kind, value, target):
         """Starts a drag of a file or a text in another program's window and
-        drops it on target, all through the X server's pointer."""
+        drops it on target, all through the X server's pointer, each move made
+        once the one before has been seen through what the source tells
+        (drag_source.cpp). Returns whether the target took the drop."""
         session = self.program.session
         env = dict(session.env, QT_QPA_PLATFORM="xcb")
         # As for the program (see RunningProgram): libxkbcommon-x11 trips strict
@@ -368,8 +410,17 @@ class DropTest(StepsCase):
         if "ASAN_OPTIONS" in env:
             env["ASAN_OPTIONS"] = ":".join(option for option in env["ASAN_OPTIONS"].split(":")
                                            if not option.startswith("strict_string_checks"))
-        source = subprocess.Popen([DRAG_SOURCE, kind, value], env=env, stderr=subprocess.DEVNULL)
+        source = subprocess.Popen([DRAG_SOURCE, kind, value], env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        told = []
+        threading.Thread(target=lambda: told.extend(line.strip() for line in source.stdout),
+                         daemon=True).start()
+
+        def wait_for_word(prefix, what, after=0):
+            return wait_until(lambda: next((line for line in told[after:]
+                                            if line.startswith(prefix)), None), what=what)
         try:
+            wait_for_word("painted", "the drag source to be painted")
             window = wait_until(lambda: subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"],
                 env=session.env, capture_output=True, text=True).stdout.split(),
@@ -377,22 +428,31 @@ class DropTest(StepsCase):
             geometry = dict(line.split("=") for line in session.xdotool(
                 "getwindowgeometry", "--shell", window).split())
             start = (int(geometry["X"]) + 40, int(geometry["Y"]) + 40)
-            session.xdotool("mousemove", str(start[0]), str(start[1]))
-            time.sleep(0.2)
-            session.xdotool("mousedown", "1")
+            session.xdotool("mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+            wait_for_word("started", "the drag to start")
             for step in range(1, 21):
+                before_last = len(told)
                 x = start[0] + (target[0] - start[0]) * step // 20
                 y = start[1] + (target[1] - start[1]) * step // 20
                 session.xdotool("mousemove", str(x), str(y))
-                time.sleep(0.03)
-            time.sleep(0.3)
+            # The source asks the target about one place at a time and drops
+            # the moves made while it waits, so the first answer after the
+            # last move may be to a place before it; a move made once that
+            # answer is in is asked about, and the answer to it (or to the
+            # last move, asked in its stead) is to a place over the target.
+            wait_for_word("answered", "the target to answer the drag", after=before_last)
+            seen = len(told)
+            session.xdotool("mousemove", str(target[0] + 1), str(target[1]))
+            wait_for_word("answered", "the target to answer the drag", after=seen)
             session.xdotool("mouseup", "1")
-            self.program.settle()
-            time.sleep(0.3)
+            ended = wait_for_word("ended", "the drag to end")
+            if ended == "ended copy":
+                wait_for_word("finished", "the target to fetch what was dropped")
         finally:
             source.terminate()
             source.wait(timeout=10)
-        self.program.settle()
+        self.program.handled()
+        return ended == "ended copy"
 
     # A file dropped on the register is refused; dropped text is typed in.
     def test_file_dropped_on_the_register_is_refused_and_text_is_taken(self):
@@ -404,10 +464,10 @@ class DropTest(StepsCase):
         p.keys("Return")
         self.wait_for_prompt("Select toys")
         register = p.centre_of(p.control(REGISTER))
-        self.drag_from_another_program("file", self.path("dropped.txt"), register)
+        self.assertFalse(self.drag_from_another_program("file", self.path("dropped.txt"), register))
         self.assertEqual(p.register(), "Preschool-6:\n")
-        self.drag_from_another_program("text", "dropped text", register)
-        self.assertIn("dropped text", p.register())
+        self.assertTrue(self.drag_from_another_program("text", "dropped text", register))
+        wait_until(lambda: "dropped text" in p.register(), what="the dropped text")
 
 
 class IcewmProgressTest(StepsCase):
@@ -426,6 +486,30 @@ class IcewmProgressTest(StepsCase):
                                 input=shot, capture_output=True, check=True)
         return float(result.stdout)
 
+    def load_to_its_end(self, name):
+        """Loads the file from the menu and returns how long it took, from
+        the Enter that chose the load to the menu's return."""
+        started = time.monotonic()
+        self.start_loading(name)
+        wait_until(lambda: self.program.showing() == MENU, timeout=LOAD_TIMEOUT,
+                   what="the load to end")
+        return time.monotonic() - started
+
+    def lines_for_shots(self, shots):
+        """Lines of a register whose load takes as long as this many
+        screenshots, on this machine as it is now: a load's time is measured,
+        and so is a screenshot's, and the register sized from both."""
+        # Other toys than the register's that follows, which a load would
+        # otherwise find there already and leave.
+        self.write("measured.txt", long_register(toys=b"lego kukly"))
+        took = self.load_to_its_end("measured.txt")
+        started = time.monotonic()
+        for _ in range(3):
+            self.black_share_of_window()
+        shot = (time.monotonic() - started) / 3
+        wanted = math.ceil(LONG_REGISTER_LINES * shots * shot / took)
+        return min(max(wanted, LONG_REGISTER_LINES), MOST_REGISTER_LINES)
+
     # The progress and message boxes get a dialog's frame: a close button only.
     def test_dialogs_get_a_dialogs_frame(self):
         self.dialog_frames_of_progress_and_message_box(allowed_actions=True)
@@ -435,11 +519,13 @@ class IcewmProgressTest(StepsCase):
     # busy with the load's last step.
     def test_progress_is_painted_until_it_goes(self):
         p = self.program
-        self.write("long.txt", long_register(WATCHED_REGISTER_LINES))
+        # Enough for a dozen screenshots during the load, twice over.
+        self.write("long.txt", long_register(self.lines_for_shots(24)))
         self.start_loading("long.txt")
         self.wait_for_progress()
         # Once it has been painted a first time.
-        time.sleep(0.5)
+        wait_until(lambda: self.black_share_of_window() < 0.05, timeout=LOAD_TIMEOUT,
+                   what="the window and the progress to be painted")
         shares = []
         deadline = time.monotonic() + LOAD_TIMEOUT
         while time.monotonic() < deadline:
@@ -449,7 +535,6 @@ class IcewmProgressTest(StepsCase):
         self.assertEqual(p.showing(), MENU)
         self.assertGreater(len(shares), 3)
         self.assertLess(max(shares), 0.05, shares)
-
 
 def main():
     """Runs the tests under openbox, or with --icewm those under icewm (each

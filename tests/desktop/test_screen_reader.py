@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession, Timeout, wait_until  # noqa: E402
+from desktop_session import Timeout, run_tests, wait_until  # noqa: E402
 
 PROGRAM = None
 SESSION = None
@@ -180,22 +180,5 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(p.register(), "Preschool-12: kubiky \n")
 
 
-def main():
-    global PROGRAM, SESSION
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    PROGRAM = os.path.abspath(sys.argv[1])
-    SESSION = DesktopSession().start()
-    try:
-        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], exit=False, verbosity=2).result
-    finally:
-        SESSION.stop()
-    leftovers = SESSION.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        sys.exit(1)
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(sys.modules[__name__])

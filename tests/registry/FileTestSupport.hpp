@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers of the record file tests: files written and read as bytes,
+// Small helpers of the record file tests: registers and files written and read as bytes,
 // a folder's entries, the error a call throws, and work done as another user.
 
 #include "registry/Errors.hpp"
@@ -30,6 +30,15 @@ template <typename Action> QString errorOf(Action&& action) {
         return error.message();
     }
     return noError;
+}
+
+// A register file of lines numbered from 1, each with the same toys.
+inline QByteArray registerBytes(int lines, const char* toys) {
+    QByteArray bytes;
+    for (int line = 1; line <= lines; ++line) {
+        bytes += "Preschool-" + QByteArray::number(line) + ": " + toys + "\r\n";
+    }
+    return bytes;
 }
 
 // Files named by bytes: names that are not UTF-8 never pass through text.

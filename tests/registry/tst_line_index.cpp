@@ -1,4 +1,5 @@
 #include "QtPrinters.hpp"
+#include "TestDeadline.hpp"
 #include "registry/LineIndex.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/TextPos.hpp"
@@ -14,6 +15,9 @@
 using namespace registry;
 
 namespace {
+
+// Each of these tests takes well under a second; one that loops ends the run.
+[[maybe_unused]] const bool deadlineSet = TestDeadline::install(__FILE__, std::chrono::seconds(30));
 
 constexpr ToySet kubiky = toyBit(1);
 constexpr ToySet konstructor = toyBit(2);

@@ -1,3 +1,4 @@
+#include "FileTestSupport.hpp"
 #include "HeldLock.hpp"
 #include "QtPrinters.hpp"
 #include "harness/ByteDecoding.hpp"
@@ -30,17 +31,6 @@ using harness::decodeBytes;
 using harness::writeFile;
 
 namespace {
-
-const QString noError = QStringLiteral("(no error)");
-
-template <typename Action> QString errorOf(Action&& action) {
-    try {
-        action();
-    } catch (const registry::Error& error) {
-        return error.message();
-    }
-    return noError;
-}
 
 bool canLockExclusively(const QString& name) {
     const HeldLock lock(name, LOCK_EX);

@@ -33,14 +33,6 @@ using harness::writeFile;
 
 namespace {
 
-QByteArray registerBytes(int lines, const char* toys) {
-    QByteArray bytes;
-    for (int line = 1; line <= lines; ++line) {
-        bytes += "Preschool-" + QByteArray::number(line) + ": " + toys + "\r\n";
-    }
-    return bytes;
-}
-
 // Every line differs, and the old register is the longer, so that a mixture
 // or an old tail behind new bytes passes as neither.
 const QByteArray oldRegister = registerBytes(300, "kukly lego myachi kubiki ");

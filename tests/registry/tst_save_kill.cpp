@@ -23,6 +23,7 @@
 // behind, so the file's data and the rename are seen whole whether or not they
 // reached the disk. The save's syncs matter only when the machine loses power;
 // tst_save_crash.cpp tests that.
+#include "FileTestSupport.hpp"
 #include "HeldLock.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
@@ -57,14 +58,6 @@ using namespace registry;
 using harness::writeFile;
 
 namespace {
-
-QByteArray registerBytes(int lines, const char* toys) {
-    QByteArray bytes;
-    for (int line = 1; line <= lines; ++line) {
-        bytes += "Preschool-" + QByteArray::number(line) + ": " + toys + "\r\n";
-    }
-    return bytes;
-}
 
 // Both registers differ on every line, and the old one is the longer file, so
 // that a mixture of the two or an old tail behind new bytes cannot pass as either.

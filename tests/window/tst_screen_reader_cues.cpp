@@ -20,6 +20,24 @@ void keepMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
     messagesSeen << message;
 }
 
+// Counts the times a widget is shown.
+class ShowCount : public QObject {
+public:
+    explicit ShowCount(QWidget& widget) { widget.installEventFilter(this); }
+    [[nodiscard]] int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            ++count_;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int count_ = 0;
+};
+
 } // namespace
 
 // What a screen reader is told beyond what Qt tells by itself: the prompt as
@@ -130,10 +148,14 @@ private Q_SLOTS:
         QAccessibleInterface* const told = accessibleOf(notice);
         QCOMPARE(told->role(), QAccessible::Notification);
         QVERIFY(!notice->isVisible());
+        const ShowCount shown(*notice);
         driver.pick(Row::fullList);
         QVERIFY(notice->isVisible());
+        QCOMPARE(shown.count(), 1);
         QCOMPARE(told->text(QAccessible::Name), QStringLiteral("kukly lego"));
+        // The next answer, with the notice still up, appears anew.
         driver.pick(Row::presentInNone);
+        QCOMPARE(shown.count(), 2);
         QCOMPARE(told->text(QAccessible::Name),
                  QStringLiteral("kubiky konstructor mashinky piramidy velosiped"));
         QCOMPARE(driver.results(),

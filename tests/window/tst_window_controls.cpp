@@ -1,4 +1,5 @@
 #include "harness/WindowDriver.hpp"
+#include "window/FormDesign.hpp"
 #include "window/ScreenFit.hpp"
 
 #include <QAccessible>
@@ -37,20 +38,20 @@ private Q_SLOTS:
     void layoutIsScaledFromTheDesign_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("design");
-        QTest::newRow("Button1") << QStringLiteral("Button1") << QRect(16, 48, 73, 33);
-        QTest::newRow("Button2") << QStringLiteral("Button2") << QRect(96, 48, 73, 33);
-        QTest::newRow("Button3") << QStringLiteral("Button3") << QRect(176, 48, 73, 33);
-        QTest::newRow("Edit1") << QStringLiteral("Edit1") << QRect(16, 48, 233, 24);
-        QTest::newRow("ListBox1") << QStringLiteral("ListBox1") << QRect(16, 48, 233, 25);
-        QTest::newRow("Memo1") << QStringLiteral("Memo1") << QRect(16, 88, 233, 225);
-        QTest::newRow("Memo2") << QStringLiteral("Memo2") << QRect(16, 88, 233, 225);
+        QTest::newRow("Button1") << QStringLiteral("Button1") << FormDesign::Button1;
+        QTest::newRow("Button2") << QStringLiteral("Button2") << FormDesign::Button2;
+        QTest::newRow("Button3") << QStringLiteral("Button3") << FormDesign::Button3;
+        QTest::newRow("Edit1") << QStringLiteral("Edit1") << FormDesign::Edit1;
+        QTest::newRow("ListBox1") << QStringLiteral("ListBox1") << FormDesign::ListBox1;
+        QTest::newRow("Memo1") << QStringLiteral("Memo1") << FormDesign::Memo1;
+        QTest::newRow("Memo2") << QStringLiteral("Memo2") << FormDesign::Memo2;
     }
 
     void layoutIsScaledFromTheDesign() {
         QFETCH(QString, name);
         QFETCH(QRect, design);
         WindowDriver driver;
-        const double scale = driver.form().logicalDpiY() / 120.0;
+        const double scale = driver.form().logicalDpiY() / FormDesign::dpi;
         const auto* control = driver.form().findChild<QWidget*>(name);
         QVERIFY(control != nullptr);
         const QRect expected(qRound(design.x() * scale), qRound(design.y() * scale),
@@ -61,9 +62,11 @@ private Q_SLOTS:
     // Text is drawn 13 design pixels high, scaled like the rest of the window.
     void textIsDrawnAtTheDesignedSize() {
         WindowDriver driver;
-        const double scale = driver.form().logicalDpiY() / 120.0;
-        QCOMPARE(QFontInfo(driver.Label1()->font()).pixelSize(), qRound(13 * scale));
-        QCOMPARE(QFontInfo(driver.Memo1()->font()).pixelSize(), qRound(13 * scale));
+        const double scale = driver.form().logicalDpiY() / FormDesign::dpi;
+        QCOMPARE(QFontInfo(driver.Label1()->font()).pixelSize(),
+                 qRound(FormDesign::textPixels * scale));
+        QCOMPARE(QFontInfo(driver.Memo1()->font()).pixelSize(),
+                 qRound(FormDesign::textPixels * scale));
     }
 
     void tabOrderFollowsTheDesign() {
@@ -171,7 +174,7 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("place");
-        const QRect design(549, 125, 275, 366);
+        const QRect design = FormDesign::frameGeometry;
         QTest::newRow("fits where designed")
             << design << QRect(0, 0, 1280, 1024) << design.topLeft();
         QTest::newRow("twice the size on 1280 x 1024")

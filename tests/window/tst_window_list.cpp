@@ -2,11 +2,14 @@
 #include "harness/WindowDriver.hpp"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QFile>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <memory>
 
 using namespace Shown;
 
@@ -48,6 +51,19 @@ void moveViewDown(ChoiceListBox& list, Move move) {
         list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         break;
     }
+}
+
+// A list as Qt makes it, with the same entries, over the choice list, which
+// neither takes the focus nor stays after the test.
+std::unique_ptr<QListWidget> plainListOver(const ChoiceListBox& list) {
+    auto plain = std::make_unique<QListWidget>(list.parentWidget());
+    for (int row = 0; row < list.count(); ++row) {
+        plain->addItem(list.item(row)->text());
+    }
+    plain->setFocusPolicy(Qt::NoFocus);
+    plain->setGeometry(list.geometry());
+    plain->show();
+    return plain;
 }
 
 const QString oneRecord = QStringLiteral("Preschool-1: kukly \r\n");
@@ -178,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("left press, drag off the list, hold, release") << QStringLiteral("drag");
         QTest::newRow("left press, release off the list") << QStringLiteral("elsewhere");
         QTest::newRow("left press, right click, left release") << QStringLiteral("chord");
+        QTest::newRow("right press, left click, right release") << QStringLiteral("right held");
+        QTest::newRow("middle press, left click, middle release") << QStringLiteral("middle held");
     }
 
     void onlyALeftClickOnAnEntryChooses() {
@@ -194,17 +212,32 @@ private Q_SLOTS:
             QTest::mouseClick(&view, Qt::MiddleButton, {}, entry);
         } else if (gesture == QStringLiteral("drag")) {
             QTest::mousePress(&view, Qt::LeftButton, {}, entry);
+            QCursor::setPos(view.mapToGlobal(below));
             QTest::mouseMove(&view, below);
-            // Long enough for the list's autoscroll to have moved it.
-            QTest::qWait(1000);
+            // Held until a plain list in the same place, pressed and dragged
+            // the same way just after, has autoscrolled.
+            const std::unique_ptr<QListWidget> plain = plainListOver(list);
+            QWidget& plainView = *plain->viewport();
+            QTest::mousePress(&plainView, Qt::LeftButton, {}, entry);
+            QTest::mouseMove(&plainView, below);
+            QTRY_VERIFY(plain->verticalScrollBar()->value() > 0);
+            QTest::mouseRelease(&plainView, Qt::LeftButton, {}, below);
             QTest::mouseRelease(&view, Qt::LeftButton, {}, below);
+            // The choice list's view stayed where it was.
+            QCOMPARE(rowInView(list), Row::blank);
         } else if (gesture == QStringLiteral("elsewhere")) {
             QTest::mousePress(&view, Qt::LeftButton, {}, entry);
             QTest::mouseRelease(&view, Qt::LeftButton, {}, below);
-        } else {
+        } else if (gesture == QStringLiteral("chord")) {
             QTest::mousePress(&view, Qt::LeftButton, {}, entry);
             QTest::mouseClick(&view, Qt::RightButton, {}, entry);
             QTest::mouseRelease(&view, Qt::LeftButton, {}, entry);
+        } else {
+            const Qt::MouseButton held =
+                gesture == QStringLiteral("right held") ? Qt::RightButton : Qt::MiddleButton;
+            QTest::mousePress(&view, held, {}, entry);
+            QTest::mouseClick(&view, Qt::LeftButton, {}, entry);
+            QTest::mouseRelease(&view, held, {}, entry);
         }
         QCOMPARE(driver.records(), QStringLiteral("Preschool-8:\r\n"));
         QCOMPARE(driver.shownControls(), toySelection);

@@ -1,16 +1,20 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
+#include "registry/RecordLimits.hpp"
 #include "window/RecordBoxFill.hpp"
 #include "window/StepGuard.hpp"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 using namespace Shown;
@@ -37,10 +41,23 @@ QString recordLines(qsizetype length, QStringView lineEnd = u"\u2029") {
     return text;
 }
 
-// A register long enough to load in pieces for a good while (about a second
-// here), so that its progress shows.
+// A register long enough to load in pieces for a good while, so that its
+// progress shows and the test acts on it before the load ends: sized from how
+// fast a fill runs here to take at least four times the delay, whatever the
+// machine, and never shorter than four one-piece texts.
 QByteArray longRegister() {
-    return recordLines(4 * recordBoxFillInOnePiece, u"\r\n").toUtf8();
+    const QString sample = recordLines(2 * recordBoxFillInOnePiece);
+    QWidget window;
+    QPlainTextEdit box(&window);
+    QElapsedTimer clock;
+    clock.start();
+    fillRecordBox(box, sample, window, [] { return false; });
+    const double unitsPerMillisecond = double(sample.size()) / double(clock.elapsed() + 1);
+    const auto wanted =
+        qsizetype(unitsPerMillisecond * 4.0 * double(recordBoxFillProgressDelay.count()));
+    const qsizetype length =
+        std::clamp(wanted, 4 * recordBoxFillInOnePiece, qsizetype(registry::RecordBoxCapacity / 2));
+    return recordLines(length, u"\r\n").toUtf8();
 }
 
 // Runs act once, from inside the window's next long step, as soon as the
@@ -79,10 +96,28 @@ class WindowLoadTest : public QObject {
 private:
     QTemporaryDir folder_;
     QString longFile_;
+    // Just long enough to go in in pieces.
+    QString piecesFile_;
 
     // A register typed in Add mode, its last step still to be undone.
     static void addOneRecord(WindowDriver& driver) {
         driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+    }
+
+    // Stops the load whose progress shows, as the row's user does.
+    static void stopTheLoad(const QString& how, WindowDriver& driver, QProgressDialog& progress) {
+        if (how == QStringLiteral("button")) {
+            auto* const cancel = progress.findChild<QPushButton*>();
+            QVERIFY(cancel != nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (how == QStringLiteral("escape")) {
+            QTest::keyClick(&progress, Qt::Key_Escape);
+        } else if (how == QStringLiteral("window")) {
+            // Where the keyboard may still be while the dialog shows.
+            QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
+        } else {
+            progress.close();
+        }
     }
 
     void startLoad(WindowDriver& driver) const {
@@ -95,6 +130,10 @@ private Q_SLOTS:
         QVERIFY(folder_.isValid());
         longFile_ = folder_.filePath(QStringLiteral("long.txt"));
         QVERIFY(writeFile(longFile_, longRegister()));
+        piecesFile_ = folder_.filePath(QStringLiteral("pieces.txt"));
+        QVERIFY(
+            writeFile(piecesFile_,
+                      recordLines(recordBoxFillInOnePiece + recordBoxFillPiece, u"\r\n").toUtf8()));
     }
 
     // Cancel, Escape or closing the progress dialog stops the load and leaves
@@ -115,29 +154,51 @@ private Q_SLOTS:
         const QString before = driver.records();
         const QTextDocument* const document = driver.Memo1()->document();
         DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
-            if (how == QStringLiteral("button")) {
-                auto* const cancel = progress.findChild<QPushButton*>();
-                QVERIFY(cancel != nullptr);
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            } else if (how == QStringLiteral("escape")) {
-                QTest::keyClick(&progress, Qt::Key_Escape);
-            } else if (how == QStringLiteral("window")) {
-                // Where the keyboard may still be while the dialog shows.
-                QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
-            } else {
-                progress.close();
-            }
+            stopTheLoad(how, driver, progress);
         });
+        // The caret somewhere a jump to the start or the end would show.
+        QTextCursor caret = driver.Memo1()->textCursor();
+        caret.setPosition(5);
+        caret.setPosition(9, QTextCursor::KeepAnchor);
+        driver.Memo1()->setTextCursor(caret);
         startLoad(driver);
         QVERIFY(stop.acted());
         QCOMPARE(driver.records(), before);
         QCOMPARE(driver.Memo1()->document(), document);
+        QCOMPARE(driver.Memo1()->textCursor().anchor(), 5);
+        QCOMPARE(driver.Memo1()->textCursor().position(), 9);
         QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
         QCOMPARE(driver.shownControls(), nameEntry);
         QVERIFY(driver.dialogs().shown.empty());
         QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
         QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // A load stopped, however it was, leaves nothing behind: the next load in
+    // pieces in the same window runs to its end.
+    void loadAfterAStoppedLoadRunsToItsEnd_data() { cancelLeavesTheRegisterAsItWas_data(); }
+
+    void loadAfterAStoppedLoadRunsToItsEnd() {
+        QFETCH(QString, how);
+        WindowDriver driver;
+        addOneRecord(driver);
+        {
+            DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
+                stopTheLoad(how, driver, progress);
+            });
+            startLoad(driver);
+            QVERIFY(stop.acted());
+        }
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
+        driver.Edit1()->selectAll();
+        driver.type(piecesFile_);
+        driver.enter();
+        driver.pick(Row::load);
+        QCOMPARE(driver.records(), QString::fromUtf8(contentsOf(piecesFile_)));
+        QCOMPARE(driver.shownControls(), menu);
+        QVERIFY(driver.dialogs().shown.empty());
     }
 
     // No key, click or other handler acts while the load runs; the window's
@@ -219,14 +280,27 @@ private Q_SLOTS:
             }
         });
         watch.start(1);
+        // The fill is held back after its first piece for the whole delay, so
+        // that however fast the machine, the next piece finds the delay over
+        // and pieces left to go: the progress shows then.
+        int pieces = 0;
+        bool shownAtSecondPiece = false;
+        const auto holdAfterFirstPiece = [&] {
+            if (++pieces == 1) {
+                QTest::qWait(int(recordBoxFillProgressDelay.count()));
+            } else if (pieces == 2) {
+                const auto* const progress = window.findChild<QProgressDialog*>();
+                shownAtSecondPiece = progress != nullptr && progress->isVisible();
+            }
+            return false;
+        };
         clock.start();
-        fillRecordBox(box, text, window, [] { return false; });
-        const qint64 took = clock.elapsed();
+        fillRecordBox(box, text, window, holdAfterFirstPiece);
         watch.stop();
         QCOMPARE(box.document()->toRawText(), text);
+        QCOMPARE(pieces > 2, shows);
+        QCOMPARE(shownAtSecondPiece, shows);
         if (shows) {
-            QVERIFY2(took > 2 * recordBoxFillProgressDelay.count(),
-                     "the fill was too quick to show its progress");
             QVERIFY(shownAfter >= recordBoxFillProgressDelay.count());
         } else {
             QCOMPARE(shownAfter, qint64(-1));
