@@ -2,7 +2,32 @@
 
 #include "Errors.hpp"
 
+#include <QDebug>
+#include <cstring>
+
 namespace registry {
+
+Q_LOGGING_CATEGORY(recordFileLog, "preschooltoys.file", QtInfoMsg)
+
+namespace {
+
+// "EACCES (Permission denied)", or nothing for no errno.
+QByteArray describeError(int error) {
+    if (error == 0) {
+        return {};
+    }
+    const char* const name = ::strerrorname_np(error);
+    const QByteArray known =
+        name != nullptr ? QByteArray(name) : "errno " + QByteArray::number(error);
+    return known + " (" + ::strerror(error) + ')';
+}
+
+} // namespace
+
+void fail(FileFault fault, const char* cause, int error, const QByteArray& path,
+          const QByteArray& name) {
+    throw FileFailure{fault, cause, error, name.isEmpty() ? path : path + '/' + name};
+}
 
 Error errorFor(FileFault fault, const QString& fileName) {
     switch (fault) {
@@ -16,6 +41,28 @@ Error errorFor(FileFault fault, const QString& fileName) {
         break;
     }
     return Error(QStringLiteral("Text exceeds memo capacity"));
+}
+
+void logFailure(const char* operation, const QByteArray& name, const FileFailure& failure) {
+    // QDebug quotes byte arrays and escapes every byte that is not printable.
+    QString line;
+    QDebug(&line).nospace() << operation << ' ' << name << " failed: " << failure.cause;
+    if (failure.path != name) {
+        QDebug(&line).nospace() << ' ' << failure.path;
+    }
+    if (failure.error != 0) {
+        line += QStringLiteral(": ") + QString::fromLatin1(describeError(failure.error));
+    }
+    qCWarning(recordFileLog).noquote() << line;
+}
+
+void logLeftBehind(const QByteArray& path, const char* holding, int error) {
+    QString line;
+    QDebug(&line).nospace() << "left behind " << path << ", holding " << holding;
+    if (error != 0) {
+        line += QStringLiteral(": ") + QString::fromLatin1(describeError(error));
+    }
+    qCWarning(recordFileLog).noquote() << line;
 }
 
 } // namespace registry

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,10 @@ std::optional<QByteArray> linkTarget(const QByteArray& link, qsizetype sizeHint)
 }
 
 } // namespace
+
+bool couldNameAFile(QByteArrayView path) {
+    return !path.isEmpty() && path.size() < PATH_MAX && !path.contains('\0');
+}
 
 std::optional<QByteArray> followLinks(const QByteArray& path) {
     QByteArray current = path;

@@ -3,19 +3,35 @@
 #include "FileWrites.hpp"
 #include "SaveSteps.hpp"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace registry {
 
 namespace {
 
-[[noreturn]] void fail(FileFault fault) {
-    throw FileFailure{fault};
-}
-
 // Writes bytes over the file from its start, cuts it to their length and syncs it.
 bool rewrite(int fd, QByteArrayView bytes) {
     return writeAllAt(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0 && syncData(fd);
+}
+
+// Gives the copy a mode that lets in nobody who could not read the original.
+// Where the file system keeps no modes (FAT), the copy has what every file there has.
+bool restrictCopy(int copy, const struct stat& original) {
+    struct stat made {};
+    if (::fstat(copy, &made) != 0) {
+        return false;
+    }
+    // Read by the people who may read the original, as far as this process can arrange.
+    const bool groupKept =
+        made.st_gid == original.st_gid || ::fchown(copy, uid_t(-1), original.st_gid) == 0;
+    const mode_t wanted = copyMode(original, groupKept);
+    if ((made.st_mode & 07777) == wanted || ::fchmod(copy, wanted) == 0) {
+        return true;
+    }
+    // The copy was made private (0600): as it is, it lets in no group and no others.
+    return modesUnsupported(errno) && ::fstat(copy, &made) == 0 &&
+           (made.st_mode & 0077 & ~wanted) == 0;
 }
 
 } // namespace
@@ -23,37 +39,40 @@ bool rewrite(int fd, QByteArrayView bytes) {
 void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
                     QByteArrayView bytes) {
     QByteArray name;
-    UniqueFd copy = createBeside(target, ".old", 0600, name);
+    const UniqueFd copy = createBeside(target, ".old", 0600, name);
     if (!copy.isValid()) {
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "openat(O_CREAT)", errno, target.folderPath, name);
     }
-    EntryRemover remover(target.folder, name);
-    // Read by the people who may read the original, as far as this process can arrange.
-    const bool groupKept = ::fchown(copy.get(), uid_t(-1), original.status.st_gid) == 0;
-    if (::fchmod(copy.get(), copyMode(original.status, groupKept)) != 0) {
-        fail(FileFault::CannotCreate);
+    EntryRemover remover(target, name, copy.get());
+    if (!restrictCopy(copy.get(), original.status)) {
+        fail(FileFault::CannotCreate, "fchmod", errno, target.folderPath, name);
     }
-    // The copy, its bytes and its name, is on disk before the original changes.
-    if (!copyContents(original.fd.get(), copy.get()) || !syncData(copy.get()) ||
-        !syncAll(target.folder)) {
-        fail(FileFault::StreamWrite);
+    // The copy, its bytes, its mode and its name, is on disk before the original changes.
+    if (!copyContents(original.fd.get(), copy.get())) {
+        fail(FileFault::StreamWrite, "copying the old bytes", errno, target.folderPath, name);
+    }
+    if (!syncAll(copy.get())) {
+        fail(FileFault::StreamWrite, "fsync", errno, target.folderPath, name);
+    }
+    if (!syncAll(target.folder)) {
+        fail(FileFault::StreamWrite, "fsync", errno, target.folderPath);
     }
     // Another program may have put a file under the name meanwhile: that one is left alone.
     if (!targetUnchanged(target, &original)) {
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "fstatat: another file under the name meanwhile", 0,
+             target.folderPath, target.name);
     }
     if (!rewrite(original.fd.get(), bytes)) {
+        const int error = errno;
         // The old bytes go back where they can; where they cannot, the copy stays.
         if (!copyContents(copy.get(), original.fd.get()) || !syncData(original.fd.get())) {
-            remover.keep();
+            remover.keepAndTell("the old register");
         }
-        fail(FileFault::StreamWrite);
+        fail(FileFault::StreamWrite, "rewriting in place", error, target.folderPath, target.name);
     }
-    // The save is whole on disk now, and the copy only in the way: whether it
-    // could be removed changes nothing the user can act on. A power loss
-    // before the folder's next sync may bring it back beside the new bytes.
-    remover.keep();
-    ::unlinkat(target.folder, name.constData(), 0);
+    // The save is whole on disk now, and the copy only in the way; the remover
+    // takes it. A power loss before the folder's next sync may bring it back
+    // beside the new bytes.
 }
 
 } // namespace registry

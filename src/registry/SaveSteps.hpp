@@ -14,6 +14,7 @@ namespace registry {
 // Where a save writes: a name in an open folder, all calls made relative to it.
 struct SaveTarget {
     int folder = -1;
+    QByteArray folderPath; // as the save opened it, for the log
     QByteArray name;
     qsizetype nameMax = 0; // the longest name the folder takes, in bytes
 };
@@ -41,22 +42,28 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QB
 // original, or (original null) no file.
 [[nodiscard]] bool targetUnchanged(const SaveTarget& target, const LockedOriginal* original);
 
-// Removes a name from a folder when it goes, unless kept.
+// Removes a file the save made beside the target when it goes, unless kept.
+// Where the name cannot be removed, the file (open as fd) is emptied, so that
+// no register stays behind in it, and the log says where it is.
 class EntryRemover {
 public:
-    EntryRemover(int folder, QByteArray name)
-        : folder_(folder)
-        , name_(std::move(name)) {}
+    EntryRemover(const SaveTarget& target, QByteArray name, int fd)
+        : target_(target)
+        , name_(std::move(name))
+        , fd_(fd) {}
     EntryRemover(const EntryRemover&) = delete;
     EntryRemover& operator=(const EntryRemover&) = delete;
     ~EntryRemover();
 
-    void keep() noexcept { folder_ = -1; }
-    [[nodiscard]] const QByteArray& name() const noexcept { return name_; }
+    // The file stays as it is: the rename made it the target.
+    void keep() noexcept { fd_ = -1; }
+    // The file stays, holding what it holds (in words), and the log says where.
+    void keepAndTell(const char* holding) noexcept;
 
 private:
-    int folder_;
+    const SaveTarget& target_;
     QByteArray name_;
+    int fd_;
 };
 
 // Creates a file of a fresh name beside the target (besideName() with tag),

@@ -290,14 +290,14 @@ TEST_P(WithoutOneSync, LosesTheRegister) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, WithoutOneSync,
     testing::Values(
-        Control{"NewFileUnsynced", overOldRegister, "inject=fdatasync:retval=0:when=1"},
-        Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
-        Control{"NewNameFileUnsynced", toNewName, "inject=fdatasync:retval=0:when=1"},
-        Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
-        Control{"InPlaceCopyUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
-        Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
-        Control{"InPlaceRewriteUnsynced", hardLinked, "inject=fdatasync:retval=0:when=2"},
-        Control{"ByteNamedFolderUnsynced", byteNamedFolder, "inject=fsync:retval=0:when=1"}),
+        Control{"NewFileUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
+        Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=2"},
+        Control{"NewNameFileUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
+        Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=2"},
+        Control{"InPlaceCopyUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
+        Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=2"},
+        Control{"InPlaceRewriteUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
+        Control{"ByteNamedFolderUnsynced", byteNamedFolder, "inject=fsync:retval=0:when=2"}),
     [](const testing::TestParamInfo<Control>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -115,30 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FailingCall,
     testing::Values(
         // The new file's sync: before the rename, so the old file stays.
-        Fault{"NewFileSyncIoError", false, Start::OldFile, "inject=fdatasync:error=EIO",
+        Fault{"NewFileSyncIoError", false, Start::OldFile, "inject=fsync:error=EIO:when=1",
               streamWriteError, Left::OldRegister},
-        Fault{"NewFileSyncDiskFull", false, Start::OldFile, "inject=fdatasync:error=ENOSPC",
+        Fault{"NewFileSyncDiskFull", false, Start::OldFile, "inject=fsync:error=ENOSPC:when=1",
               streamWriteError, Left::OldRegister},
-        Fault{"NewNameSyncIoError", false, Start::NoFile, "inject=fdatasync:error=EIO",
+        Fault{"NewNameSyncIoError", false, Start::NoFile, "inject=fsync:error=EIO:when=1",
               streamWriteError, Left::NoFile},
         Fault{"WriteDiskFull", false, Start::OldFile, "inject=write:error=ENOSPC:when=1",
               streamWriteError, Left::OldRegister},
         // The folder's sync comes after the rename: the new file already has
         // the name, but whether a power loss keeps it is not known.
-        Fault{"FolderSyncIoError", false, Start::OldFile, "inject=fsync:error=EIO",
+        Fault{"FolderSyncIoError", false, Start::OldFile, "inject=fsync:error=EIO:when=2",
               streamWriteError, Left::NewRegister},
         Fault{"RenameIoError", false, Start::OldFile, "inject=renameat:error=EIO", streamWriteError,
               Left::OldRegister},
         // In place: the copy's sync, the folder's sync after it, the
         // rewrite, its sync; the old bytes go back each time.
-        Fault{"InPlaceCopySyncIoError", false, Start::HardLinked,
-              "inject=fdatasync:error=EIO:when=1", streamWriteError, Left::OldRegister},
-        Fault{"InPlaceFolderSyncIoError", false, Start::HardLinked, "inject=fsync:error=EIO:when=1",
+        Fault{"InPlaceCopySyncIoError", false, Start::HardLinked, "inject=fsync:error=EIO:when=1",
+              streamWriteError, Left::OldRegister},
+        Fault{"InPlaceFolderSyncIoError", false, Start::HardLinked, "inject=fsync:error=EIO:when=2",
               streamWriteError, Left::OldRegister},
         Fault{"InPlaceRewriteDiskFull", false, Start::HardLinked,
               "inject=pwrite64:error=ENOSPC:when=2", streamWriteError, Left::OldRegister},
         Fault{"InPlaceRewriteSyncIoError", false, Start::HardLinked,
-              "inject=fdatasync:error=EIO:when=2", streamWriteError, Left::OldRegister},
+              "inject=fdatasync:error=EIO:when=1", streamWriteError, Left::OldRegister},
         // A read that would wait, and a file cut short while it is read.
         Fault{"LoadWouldBlock", true, Start::OldFile, "inject=pread64:error=EAGAIN", cannotOpen,
               Left::OldRegister},
