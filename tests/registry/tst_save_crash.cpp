@@ -27,6 +27,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using harness::writeFile;
@@ -52,7 +53,8 @@ const QByteArray linkName = "y.txt"; // a second hard link to the target
 // The calls that change a folder or its files, with every byte written.
 const std::vector<std::string> traceOptions = {
     "-xx", "-s", "1048576", "-e",
-    "trace=openat,write,pwrite64,ftruncate,fdatasync,fsync,renameat,renameat2,unlinkat,close"};
+    "trace=openat,write,pwrite64,ftruncate,fdatasync,fsync,renameat,renameat2,unlinkat,close,"
+    "fchmod,fchown,fsetxattr,fremovexattr"};
 
 struct Scenario {
     const char* name;
@@ -62,6 +64,9 @@ struct Scenario {
     // Saved by the relative name from inside a folder whose name is not
     // UTF-8, beside one whose name is what text would make of it.
     bool byteNamedFolder = false;
+    // The old file has a mode of its own and an extended attribute, which the
+    // new file must take and keep through a power loss.
+    bool ownMetadata = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) {
@@ -75,6 +80,28 @@ const Scenario hardLinked{"HardLinked", "Save over a file with two hard links (i
 const Scenario byteNamedFolder{"FolderNamedByBytes",
                                "Save by a relative name in a folder whose name is not UTF-8", true,
                                false, true};
+const Scenario ownMetadata{"ModeAndAttribute",
+                           "Save over a file of mode 0640 with an extended attribute",
+                           true,
+                           false,
+                           false,
+                           true};
+const Scenario ownMetadataInPlace{
+    "ModeAndAttributeInPlace",
+    "Save over a file of mode 0640 with an extended attribute and two hard links (in place)",
+    true,
+    true,
+    false,
+    true};
+
+const QByteArray attributeName = "user.origin";
+const QByteArray attributeValue = "register of the year";
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 const QByteArray decoyFolder = "\xef\xbf\xbd";
 const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
@@ -110,6 +137,14 @@ protected:
         if (scenario.oldFile) {
             ASSERT_TRUE(writeBytes(folderPath(targetName), oldRegister));
         }
+        if (scenario.ownMetadata) {
+            ASSERT_EQ(::chmod(folderPath(targetName).constData(), 0640), 0);
+            if (::setxattr(folderPath(targetName).constData(), attributeName.constData(),
+                           attributeValue.constData(), std::size_t(attributeValue.size()),
+                           0) != 0) {
+                GTEST_SKIP() << "the file system takes no user attributes";
+            }
+        }
         if (scenario.hardLink) {
             ASSERT_EQ(::link(folderPath(targetName).constData(), folderPath(linkName).constData()),
                       0);
@@ -138,12 +173,28 @@ protected:
             }
             const auto [found, added] = fileOfInode.emplace(status.st_ino, state.files.size());
             if (added) {
-                state.files.push_back(readBytes(folderPath(name)));
+                state.addFile(readBytes(folderPath(name)), metadataOf(folderPath(name), status));
             }
             state.entries[name] = found->second;
         }
         ::closedir(listing);
         return state;
+    }
+
+    static FileMetadata metadataOf(const QByteArray& path, const struct stat& status) {
+        FileMetadata metadata{status.st_mode & 07777, status.st_uid, status.st_gid, {}};
+        char names[4096];
+        const ssize_t size = ::listxattr(path.constData(), names, sizeof names);
+        for (const QByteArray& name : QByteArray(names, std::max<ssize_t>(size, 0)).split('\0')) {
+            char value[4096];
+            const ssize_t length = name.isEmpty() ? -1
+                                                  : ::getxattr(path.constData(), name.constData(),
+                                                               value, sizeof value);
+            if (length >= 0) {
+                metadata.attributes[name] = QByteArray(value, length);
+            }
+        }
+        return metadata;
     }
 
     // Saves under strace (with injection, if any) and lists every crash state
@@ -171,8 +222,9 @@ protected:
             << "the save " << describeStatus(status);
 
         std::string error;
+        const Creator creator{::geteuid(), ::getegid(), currentUmask()};
         const std::vector<FileOperation> operations = operationsOfTrace(
-            log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, error);
+            log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, creator, error);
         ASSERT_TRUE(error.empty()) << error;
         operationCount = operations.size();
         // The operations, made in full, leave what the save left.
@@ -184,7 +236,14 @@ protected:
             ASSERT_EQ(modelled.files[std::size_t(modelled.entries.at(name))],
                       real.files[std::size_t(file)])
                 << name.toStdString();
+            ASSERT_EQ(modelled.metadata[std::size_t(modelled.entries.at(name))].describe(),
+                      real.metadata[std::size_t(file)].describe())
+                << name.toStdString();
         }
+        // What the old file let in, which the new register must keep.
+        const FileMetadata oldMetadata =
+            scenario.oldFile ? before.metadata[std::size_t(before.entries.at(targetName))]
+                             : FileMetadata();
 
         if (scenario.byteNamedFolder) {
             EXPECT_EQ(readBytes(base_ + '/' + decoyFolder + '/' + targetName), decoyBytes);
@@ -198,8 +257,14 @@ protected:
             // A copy beside the file that holds the old bytes keeps them while it is rewritten.
             bool oldKept = false;
             for (const auto& [name, file] : state.entries) {
-                oldKept = oldKept || (std::find(names.begin(), names.end(), name) == names.end() &&
-                                      state.files[std::size_t(file)] == oldRegister);
+                const bool copy = std::find(names.begin(), names.end(), name) == names.end() &&
+                                  state.files[std::size_t(file)] == oldRegister;
+                const mode_t copyMode = state.metadata[std::size_t(file)].mode;
+                if (copy && scenario.oldFile && (copyMode & 0077 & ~oldMetadata.mode) != 0) {
+                    return "the copy " + name.toStdString() + " lets in more than the old file (" +
+                           state.metadata[std::size_t(file)].describe() + ")";
+                }
+                oldKept = oldKept || copy;
             }
             for (const QByteArray& name : names) {
                 const auto found = state.entries.find(name);
@@ -213,6 +278,12 @@ protected:
                                   : (bytes == newRegister
                                          ? "the new register"
                                          : std::to_string(bytes.size()) + " other bytes"));
+                const FileMetadata& metadata =
+                    absent ? oldMetadata : state.metadata[std::size_t(found->second)];
+                if (scenario.oldFile && bytes == newRegister && !(metadata == oldMetadata)) {
+                    return name.toStdString() + " holds the new register with " +
+                           metadata.describe() + ", not the old file's " + oldMetadata.describe();
+                }
                 if (made == operations.size()) {
                     if (bytes != newRegister || absent) {
                         return "the save returned, but " + name.toStdString() + " holds " + holds;
@@ -256,7 +327,8 @@ TEST_P(EveryCrashState, HoldsOldOrNewRegisterWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EveryCrashState,
-                         testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder),
+                         testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder,
+                                         ownMetadata, ownMetadataInPlace),
                          [](const testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
