@@ -29,14 +29,23 @@ struct FileFailure {
     const char* cause;
     int error;
     QByteArray path;
+    bool namesFile = false; // the message names path, not the file the user named
 };
 
 // Throws the fault with its cause; path is joined with name where name is given.
 [[noreturn]] void fail(FileFault fault, const char* cause, int error, const QByteArray& path,
                        const QByteArray& name = {});
 
+// The same for a fault whose message names that file (folder path joined
+// with name) rather than the one the user named: another file must be looked at.
+[[noreturn]] void failNamingFile(FileFault fault, const char* cause, int error,
+                                 const QByteArray& path, const QByteArray& name);
+
 // The program's message for a fault with the file named fileName.
 [[nodiscard]] Error errorFor(FileFault fault, const QString& fileName);
+
+// The program's message for the failure of a load or save of the file named fileName.
+[[nodiscard]] Error errorFor(const FileFailure& failure, const QString& fileName);
 
 // Logs why the operation ("save", "load") on the name (bytes as typed) failed.
 void logFailure(const char* operation, const QByteArray& name, const FileFailure& failure);

@@ -79,6 +79,11 @@ std::optional<FolderEntry> splitPath(const QByteArray& path) {
     return entry;
 }
 
+qsizetype longestNameIn(int folder) {
+    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+    return nameMax > 0 ? qsizetype(nameMax) : qsizetype(NAME_MAX);
+}
+
 QByteArray besideName(QByteArrayView name, qsizetype nameMax, QByteArrayView tag) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

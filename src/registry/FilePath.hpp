@@ -30,6 +30,9 @@ struct FolderEntry {
 // file of its own ("", "dir/", ".", "..").
 [[nodiscard]] std::optional<FolderEntry> splitPath(const QByteArray& path);
 
+// The longest name, in bytes, that the open folder takes.
+[[nodiscard]] qsizetype longestNameIn(int folder);
+
 // A fresh name beside name in a folder whose names hold at most nameMax bytes:
 // as much of name as fits, a dot, six random letters or digits, then tag. Only
 // whole UTF-8 characters of name are kept, so the name still reads as text.

@@ -3,6 +3,7 @@
 #include "FileFault.hpp"
 #include "FileLock.hpp"
 #include "FilePath.hpp"
+#include "RewriteCopy.hpp"
 #include "UniqueFd.hpp"
 
 #include <cerrno>
@@ -90,6 +91,7 @@ QByteArray readWholeFile(const QByteArray& path, qint64 limit) {
     if (!couldNameAFile(path)) {
         fail(FileFault::CannotOpen, "a name no file can have:", 0, path);
     }
+    recoverBeforeLoad(path);
     const UniqueFd fd = openLocked(path);
     for (int attempt = 0; attempt < readAttempts; ++attempt) {
         struct stat before {};

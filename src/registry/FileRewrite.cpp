@@ -1,14 +1,21 @@
 #include "FileAttributes.hpp"
 #include "FileFault.hpp"
+#include "FilePath.hpp"
 #include "FileWrites.hpp"
+#include "RewriteCopy.hpp"
 #include "SaveSteps.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace registry {
 
 namespace {
+
+// Names for the copy are tried this often.
+constexpr int renameAttempts = 100;
 
 // Writes bytes over the file from its start, cuts it to their length and syncs it.
 bool rewrite(int fd, QByteArrayView bytes) {
@@ -34,12 +41,38 @@ bool restrictCopy(int copy, const struct stat& original) {
            (made.st_mode & 0077 & ~wanted) == 0;
 }
 
+// Gives the whole copy a name of the form the next load or save looks for.
+QByteArray renameToCopy(const SaveTarget& target, const QByteArray& from, const QByteArray& tag) {
+    for (int attempt = 0; attempt < renameAttempts; ++attempt) {
+        const QByteArray to = besideName(target.name, target.nameMax, tag);
+        int result = ::renameat2(target.folder, from.constData(), target.folder, to.constData(),
+                                 RENAME_NOREPLACE);
+        // Some file systems do not know the flag: a name taken meanwhile is unlikely, as
+        // the six letters make it.
+        if (result != 0 && errno == EINVAL) {
+            result = ::renameat(target.folder, from.constData(), target.folder, to.constData());
+        }
+        if (result == 0) {
+            return to;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    fail(FileFault::CannotCreate, "renameat", errno, target.folderPath, from);
+}
+
 } // namespace
 
 void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
                     QByteArrayView bytes) {
+    // A copy that could not be found again would leave a rewrite cut short unannounced.
+    if (!rewriteCopyFits(target)) {
+        fail(FileFault::CannotCreate, "a name too long for a copy beside it", 0, target.folderPath,
+             target.name);
+    }
     QByteArray name;
-    const UniqueFd copy = createBeside(target, ".old", 0600, name);
+    const UniqueFd copy = createBeside(target, {}, 0600, name);
     if (!copy.isValid()) {
         fail(FileFault::CannotCreate, "openat(O_CREAT)", errno, target.folderPath, name);
     }
@@ -47,13 +80,19 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
     if (!restrictCopy(copy.get(), original.status)) {
         fail(FileFault::CannotCreate, "fchmod", errno, target.folderPath, name);
     }
-    // The copy, its bytes, its mode and its name, is on disk before the original changes.
+    // The copy, its bytes and its mode, is on disk before it takes the name
+    // that tells a later load or save a rewrite is under way.
     if (!copyContents(original.fd.get(), copy.get())) {
         fail(FileFault::StreamWrite, "copying the old bytes", errno, target.folderPath, name);
     }
     if (!syncAll(copy.get())) {
         fail(FileFault::StreamWrite, "fsync", errno, target.folderPath, name);
     }
+    const std::optional<QByteArray> oldHash = hashOfFile(copy.get());
+    if (!oldHash) {
+        fail(FileFault::StreamWrite, "reading the copy back", errno, target.folderPath, name);
+    }
+    remover.renamed(renameToCopy(target, name, rewriteCopyTag(bytes, *oldHash)));
     if (!syncAll(target.folder)) {
         fail(FileFault::StreamWrite, "fsync", errno, target.folderPath);
     }
@@ -72,7 +111,7 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
     }
     // The save is whole on disk now, and the copy only in the way; the remover
     // takes it. A power loss before the folder's next sync may bring it back
-    // beside the new bytes.
+    // beside the new bytes, which the next load or save then finds whole.
 }
 
 } // namespace registry

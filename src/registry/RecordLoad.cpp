@@ -23,7 +23,7 @@ QString loadRecordFile(const QString& fileName) {
         return textFromRecordBytes(bytes);
     } catch (const FileFailure& failure) {
         logFailure("load from", name, failure);
-        throw errorFor(failure.fault, fileName);
+        throw errorFor(failure, fileName);
     }
 }
 

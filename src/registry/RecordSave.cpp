@@ -21,7 +21,7 @@ void saveRecordFile(const QString& fileName, QStringView text) {
         saveFileBytes(name, record.bytes);
     } catch (const FileFailure& failure) {
         logFailure("save to", name, failure);
-        throw errorFor(failure.fault, fileName);
+        throw errorFor(failure, fileName);
     }
 }
 

@@ -3,10 +3,10 @@
 #include "FileFault.hpp"
 #include "FileLock.hpp"
 #include "FilePath.hpp"
+#include "RewriteCopy.hpp"
 #include "SaveSteps.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -22,11 +22,6 @@ constexpr int lookUpAttempts = 10;
 
 // Names of fresh files beside the target are tried this often.
 constexpr int nameAttempts = 100;
-
-qsizetype longestName(int folder) {
-    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
-    return nameMax > 0 ? qsizetype(nameMax) : qsizetype(NAME_MAX);
-}
 
 // Whether names in the folder can be removed and renamed away: an append-only
 // folder (chattr +a) takes new names and keeps them, so a save there could
@@ -150,7 +145,7 @@ void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
                  entry->folder);
         }
         const SaveTarget target{folder.get(), entry->folder, entry->name,
-                                longestName(folder.get())};
+                                longestNameIn(folder.get())};
         LockedOriginal original;
         switch (openOriginal(target, original)) {
         case Found::Changed:
@@ -162,6 +157,8 @@ void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
             }
             return;
         case Found::File:
+            recoverInterruptedRewrite(target, original.fd.get(), true, original.status,
+                                      FileFault::CannotCreate);
             // A replacement would split the file from its other hard links, or
             // change who may use it where it cannot take the original's attributes.
             if (original.status.st_nlink > 1 || !replaceFile(target, &original, bytes)) {

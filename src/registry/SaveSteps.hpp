@@ -57,6 +57,10 @@ public:
 
     // The file stays as it is: the rename made it the target.
     void keep() noexcept { fd_ = -1; }
+    // The file was renamed; it is removed under its new name. Emptied where it
+    // cannot be, a copy of the old register (RewriteCopy.hpp) tells the next
+    // load or save that nothing is to go back from it.
+    void renamed(QByteArray name) noexcept { name_ = std::move(name); }
     // The file stays, holding what it holds (in words), and the log says where.
     void keepAndTell(const char* holding) noexcept;
 
