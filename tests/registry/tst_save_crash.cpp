@@ -8,6 +8,11 @@
 // under an ordered and a weak model of the disk. The trace is checked first:
 // the operations, made in full, must leave what the save really left.
 //
+// A state where the file is half rewritten in place must hold, beside it, the
+// copy of the old register under the name that tells the next load so: each
+// such state is made on disk and loaded, and the load must give the old
+// register and put it back.
+//
 // The controls run the same save with one sync made a no-op by strace
 // (inject=...:retval=0: the call is not made and reports success): the
 // program goes on as if the bytes were safe, and the states must show the loss.
@@ -15,6 +20,7 @@
 #include "FileTestSupport.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QFile>
@@ -46,6 +52,8 @@ QByteArray registerBytes(int lines, const char* toys) {
 // or an old tail behind new bytes passes as neither.
 const QByteArray oldRegister = registerBytes(300, "kukly lego myachi kubiki ");
 const QByteArray newRegister = registerBytes(250, "lego mashinki \xD0\xBC\xD1\x8F\xD1\x87 ");
+const QString oldText = registry::textFromRecordBytes(oldRegister);
+const QString newText = registry::textFromRecordBytes(newRegister);
 
 const QByteArray targetName = "x.txt";
 const QByteArray linkName = "y.txt"; // a second hard link to the target
@@ -67,6 +75,9 @@ struct Scenario {
     // The old file has a mode of its own and an extended attribute, which the
     // new file must take and keep through a power loss.
     bool ownMetadata = false;
+    // The old file is root's, group-writable for nobody's group, and nobody
+    // saves it: in place, as nobody cannot give a new file to root.
+    bool othersFile = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) {
@@ -91,6 +102,15 @@ const Scenario ownMetadataInPlace{
     "Save over a file of mode 0640 with an extended attribute and two hard links (in place)",
     true,
     true,
+    false,
+    true};
+
+const Scenario othersFile{
+    "OthersGroupWritableFile",
+    "Save by nobody over root's file that nobody's group may write (in place)",
+    true,
+    false,
+    false,
     false,
     true};
 
@@ -144,6 +164,18 @@ protected:
                            0) != 0) {
                 GTEST_SKIP() << "the file system takes no user attributes";
             }
+        }
+        if (scenario.othersFile) {
+            if (::geteuid() != 0) {
+                GTEST_SKIP() << "only root can give a file to another user";
+            }
+            // nobody makes files in the folder, reads the new register and writes the log.
+            ASSERT_EQ(::chmod(base_.constData(), 0711), 0);
+            ASSERT_EQ(::chown(folder_.constData(), nobody, gid_t(-1)), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(source_).constData(), 0644), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, gid_t(-1)), 0);
+            ASSERT_EQ(::chown(folderPath(targetName).constData(), 0, nobody), 0);
+            ASSERT_EQ(::chmod(folderPath(targetName).constData(), 0664), 0);
         }
         if (scenario.hardLink) {
             ASSERT_EQ(::link(folderPath(targetName).constData(), folderPath(linkName).constData()),
@@ -199,11 +231,72 @@ protected:
 
     // Saves under strace (with injection, if any) and lists every crash state
     // that breaks the save's promise.
+    // What a load of the target gives in a state made on disk in a folder of its
+    // own, and what the target then holds; the folder is gone afterwards.
+    [[nodiscard]] std::string loadIn(const FolderState& state, bool& putBack) const {
+        const QByteArray place = base_ + "/state";
+        std::map<int, QByteArray> made; // file -> its first name
+        std::string result;
+        if (::mkdir(place.constData(), 0755) != 0) {
+            return "(cannot make the folder)";
+        }
+        for (const auto& [name, file] : state.entries) {
+            const QByteArray path = place + '/' + name;
+            const auto first = made.find(file);
+            if (first != made.end()) {
+                if (::link(first->second.constData(), path.constData()) != 0) {
+                    result = "(cannot link " + name.toStdString() + ")";
+                }
+                continue;
+            }
+            made.emplace(file, path);
+            if (!writeBytes(path, state.files[std::size_t(file)]) ||
+                ::chmod(path.constData(), state.metadata[std::size_t(file)].mode) != 0 ||
+                ::chown(path.constData(), state.metadata[std::size_t(file)].owner,
+                        state.metadata[std::size_t(file)].group) != 0) {
+                result = "(cannot make " + name.toStdString() + ")";
+            }
+        }
+        if (result.empty()) {
+            QString text;
+            try {
+                text = registry::loadRecordFile(QFile::decodeName(place + '/' + targetName));
+            } catch (const std::exception& error) {
+                result = std::string("the load failed: ") + error.what();
+            }
+            const QByteArray left = readBytes(place + '/' + targetName);
+            putBack = left == oldRegister &&
+                      state.files[std::size_t(state.entries.at(targetName))] != oldRegister;
+            if (result.empty()) {
+                result = text == oldText   ? (left == oldRegister ? "the old register"
+                                                                  : "the old register, not put back")
+                         : text == newText ? "the new register"
+                                           : "other bytes";
+            }
+        }
+        if (DIR* const listing = ::opendir(place.constData())) {
+            int left = 0;
+            while (const dirent* entry = ::readdir(listing)) {
+                left += QByteArrayView(entry->d_name).endsWith(".old") ? 1 : 0;
+                ::unlink((place + '/' + entry->d_name).constData());
+            }
+            ::closedir(listing);
+            if (left != 0 && result.rfind("the load failed", 0) != 0) {
+                result += ", and a copy still beside it";
+            }
+        }
+        ::rmdir(place.constData());
+        return result;
+    }
+
     void saveAndCheck(const Scenario& scenario, const std::string& injection,
                       std::vector<std::string>& problems, std::size_t& states,
                       std::size_t& operationCount) {
         FolderState before;
         ASSERT_NO_FATAL_FAILURE(prepare(scenario, before));
+        if (IsSkipped()) {
+            return;
+        }
         std::vector<std::string> strace = traceOptions;
         if (!injection.empty()) {
             strace.insert(strace.end(), {"-e", injection});
@@ -216,13 +309,15 @@ protected:
             const QByteArray target =
                 scenario.byteNamedFolder ? targetName : folderPath(targetName);
             ASSERT_NO_FATAL_FAILURE(runTraced({source_.toStdString(), target.toStdString()}, strace,
-                                              log_.toStdString(), false, status));
+                                              log_.toStdString(), scenario.othersFile, status));
         }
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == childDone)
             << "the save " << describeStatus(status);
 
         std::string error;
-        const Creator creator{::geteuid(), ::getegid(), currentUmask()};
+        const Creator creator = scenario.othersFile
+                                    ? Creator{nobody, gid_t(nobody), currentUmask()}
+                                    : Creator{::geteuid(), ::getegid(), currentUmask()};
         const std::vector<FileOperation> operations = operationsOfTrace(
             log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, creator, error);
         ASSERT_TRUE(error.empty()) << error;
@@ -254,8 +349,6 @@ protected:
         }
         const auto check = [&](const FolderState& state, std::size_t made,
                                const std::string&) -> std::string {
-            // A copy beside the file that holds the old bytes keeps them while it is rewritten.
-            bool oldKept = false;
             for (const auto& [name, file] : state.entries) {
                 const bool copy = std::find(names.begin(), names.end(), name) == names.end() &&
                                   state.files[std::size_t(file)] == oldRegister;
@@ -264,7 +357,6 @@ protected:
                     return "the copy " + name.toStdString() + " lets in more than the old file (" +
                            state.metadata[std::size_t(file)].describe() + ")";
                 }
-                oldKept = oldKept || copy;
             }
             for (const QByteArray& name : names) {
                 const auto found = state.entries.find(name);
@@ -292,15 +384,24 @@ protected:
                 }
                 const bool whole =
                     absent ? !scenario.oldFile : bytes == oldRegister || bytes == newRegister;
-                if (!whole && !(scenario.oldFile && oldKept)) {
-                    return name.toStdString() + " holds " + holds +
-                           " and no copy beside it the old register";
+                if (!whole) {
+                    // The next load must find the copy and put the old register back.
+                    bool putBack = false;
+                    const std::string loaded = loadIn(state, putBack);
+                    if (loaded != "the old register" || !putBack) {
+                        return name.toStdString() + " holds " + holds + ", and its load gives " +
+                               loaded;
+                    }
+                    ++putBackStates;
+                    return {};
                 }
             }
             return {};
         };
         states = forEachCrashState(before, operations, check, problems);
     }
+
+    std::size_t putBackStates = 0; // states half rewritten that a load put right
 
     QTemporaryDir dir_;
     const QByteArray base_ = QFile::encodeName(dir_.path());
@@ -322,13 +423,14 @@ TEST_P(EveryCrashState, HoldsOldOrNewRegisterWhole) {
         ADD_FAILURE() << problem;
     }
     std::cout << scenario.title << ": " << operations << " file system operations, " << states
-              << " crash states, " << problems.size() << " that break the promise\n"
+              << " crash states, " << problems.size() << " that break the promise, "
+              << putBackStates << " half rewritten that the next load put right\n"
               << std::flush;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EveryCrashState,
                          testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder,
-                                         ownMetadata, ownMetadataInPlace),
+                                         ownMetadata, ownMetadataInPlace, othersFile),
                          [](const testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
