@@ -178,16 +178,6 @@ void recoverInterruptedRewrite(const SaveTarget& target, int original, bool writ
                        target.folderPath, copies.front().name);
     }
     const Copy& found = copies.front();
-    const UniqueFd copy(::openat(target.folder, found.name.constData(),
-                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
-    if (!copy.isValid() && errno == ENOENT) {
-        return; // put right meanwhile by another save or load, which had the lock before
-    }
-    struct stat status {};
-    if (!copy.isValid() || ::fstat(copy.get(), &status) != 0) {
-        failNamingFile(fault, "opening the copy of an interrupted save", errno, target.folderPath,
-                       found.name);
-    }
     const std::optional<QByteArray> hash = hashOfFile(original);
     if (!hash) {
         fail(fault, "reading a file a save had been rewriting", errno, target.folderPath,
@@ -196,6 +186,16 @@ void recoverInterruptedRewrite(const SaveTarget& target, int original, bool writ
     // The file holds a register whole: the rewrite got to its end, or never began.
     const bool whole = *hash == found.newHash || *hash == found.oldHash;
     if (!whole) {
+        const UniqueFd copy(::openat(target.folder, found.name.constData(),
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+        if (!copy.isValid() && errno == ENOENT) {
+            return; // put right meanwhile by another save or load, which had the lock before
+        }
+        struct stat status {};
+        if (!copy.isValid() || ::fstat(copy.get(), &status) != 0) {
+            failNamingFile(fault, "opening the copy of an interrupted save", errno,
+                           target.folderPath, found.name);
+        }
         if (!trusted(status, originalStatus)) {
             failNamingFile(fault, "a copy of an interrupted save that is not to be trusted", 0,
                            target.folderPath, found.name);
@@ -217,11 +217,11 @@ void recoverInterruptedRewrite(const SaveTarget& target, int original, bool writ
         }
         if (!emptied) {
             qCWarning(recordFileLog).nospace()
-                << "put back the old register from " << target.folderPath << '/' << found.name
+                << "put back the old register from " << target.folderPath + '/' + found.name
                 << ": a save that was rewriting " << target.name << " had been interrupted";
         }
     }
-    if (::unlinkat(target.folder, found.name.constData(), 0) != 0) {
+    if (::unlinkat(target.folder, found.name.constData(), 0) != 0 && errno != ENOENT) {
         logLeftBehind(target.folderPath + '/' + found.name, "the old register", errno);
     }
 }
