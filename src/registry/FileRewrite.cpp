@@ -37,7 +37,8 @@ bool restrictCopy(int copy, const struct stat& original) {
         return true;
     }
     // The copy was made private (0600): as it is, it lets in no group and no others.
-    return modesUnsupported(errno) && ::fstat(copy, &made) == 0 &&
+    // Kernel vfat refuses a mode it cannot hold with EPERM, even to the file's maker.
+    return (modesUnsupported(errno) || errno == EPERM) && ::fstat(copy, &made) == 0 &&
            (made.st_mode & 0077 & ~wanted) == 0;
 }
 

@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
               Left::NewRegister, nullptr, 0644},
         Fault{"ModesUnsupportedInPlace", false, Start::HardLinked, "inject=fchmod:error=EOPNOTSUPP",
               nothing, Left::NewRegister, nullptr, 0644},
+        // Kernel vfat refuses a mode it cannot hold with EPERM, even on a
+        // file just made by the saver.
+        Fault{"ModesRefusedInPlace", false, Start::HardLinked, "inject=fchmod:error=EPERM", nothing,
+              Left::NewRegister, nullptr, 0644},
         // After the rename and the folder's sync the save is whole: a close
         // that fails then changes nothing in it.
         Fault{"CloseAfterSaveIoError", false, Start::OldFile, "inject=close:error=EIO", nothing,
