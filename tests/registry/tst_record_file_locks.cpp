@@ -81,6 +81,9 @@ std::optional<std::string> answerWithin(std::chrono::seconds deadline,
     return answer;
 }
 
+// Far longer than a refusal takes on the busiest machine; the lock is held far longer still.
+constexpr std::chrono::seconds deadline{10};
+
 // Waiting for the lock would hang the window: a save or a load that another
 // program's lock keeps off is refused at once, never after the lock goes.
 TEST_P(HeldByAnotherProgram, IsRefusedWithoutWaitingForIt) {
@@ -92,8 +95,6 @@ TEST_P(HeldByAnotherProgram, IsRefusedWithoutWaitingForIt) {
     ASSERT_TRUE(writeBytes(path, "ball\r\n"));
     const ForeignLock lock(path, c.family);
     ASSERT_TRUE(lock.isHeld());
-    // Far longer than a refusal takes on the busiest machine; the lock is held far longer still.
-    constexpr std::chrono::seconds deadline{10};
     const std::optional<std::string> saved = answerWithin(deadline, [&] {
         return errorOf([&] { saveRecordFile(name, u"doll\u2029"); }).toStdString();
     });
@@ -118,10 +119,16 @@ TEST_P(HeldByAnotherProgram, RefusesWhatTheLockForbids) {
     {
         const ForeignLock lock(path, c.family);
         ASSERT_TRUE(lock.isHeld());
-        EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
-                  c.loads ? noError : QStringLiteral("Cannot open file ") + name);
-        EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }),
-                  QStringLiteral("Cannot create file ") + name);
+        // Within the deadline, so that a call that waits fails this test, not the whole run.
+        const std::optional<std::string> answers = answerWithin(deadline, [&] {
+            return (errorOf([&] { (void)loadRecordFile(name); }) + u'\n' +
+                    errorOf([&] { saveRecordFile(name, u"doll\u2029"); }))
+                .toStdString();
+        });
+        ASSERT_TRUE(answers.has_value()) << "a call waited for the other program's lock";
+        EXPECT_EQ(*answers, ((c.loads ? noError : QStringLiteral("Cannot open file ") + name) +
+                             u'\n' + QStringLiteral("Cannot create file ") + name)
+                                .toStdString());
         EXPECT_EQ(readBytes(path), QByteArray("ball\r\n"));
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("x.txt")});
     }
