@@ -45,7 +45,7 @@ bool restrictCopy(int copy, const struct stat& original) {
 // Gives the whole copy a name of the form the next load or save looks for.
 QByteArray renameToCopy(const SaveTarget& target, const QByteArray& from, const QByteArray& tag) {
     for (int attempt = 0; attempt < renameAttempts; ++attempt) {
-        const QByteArray to = besideName(target.name, target.nameMax, tag);
+        QByteArray to = besideName(target.name, target.nameMax, tag);
         int result = ::renameat2(target.folder, from.constData(), target.folder, to.constData(),
                                  RENAME_NOREPLACE);
         // Some file systems do not know the flag: a name taken meanwhile is unlikely, as
