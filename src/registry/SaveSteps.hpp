@@ -33,9 +33,10 @@ struct LockedOriginal {
                                QByteArrayView bytes);
 
 // Keeps the original file (its inode, so its owner, attributes and every hard
-// link): a synced copy of its bytes goes beside it first, then the file is
-// rewritten and synced, then the copy goes. A crash in between leaves the old
-// bytes whole in the copy.
+// link): a synced copy of its bytes goes beside it first, under the name
+// RewriteCopy.hpp describes, then the file is rewritten and synced, then the
+// copy goes. A crash in between leaves the old bytes whole in the copy, which
+// the next load or save puts back.
 void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QByteArrayView bytes);
 
 // Whether the target still names what the save found there: the locked
