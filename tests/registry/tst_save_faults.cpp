@@ -6,6 +6,7 @@
 #include "QtPrinters.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QDir>
@@ -36,6 +37,9 @@ struct Fault {
     const char* alsoFault = nullptr; // a second injection
     mode_t mode = 0;                 // the old file's mode, which it keeps, if not the usual
     bool leavesEmptyFile = false;    // a file that could not be removed stays beside, emptied
+    // The file stays half rewritten, the old register whole in the copy beside
+    // it, and the next load puts it back.
+    bool loadPutsBack = false;
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) {
@@ -104,6 +108,13 @@ TEST_P(FailingCall, ReportsItAndKeepsTheRegisterWhole) {
             : (fault.left == Left::NewRegister ? newRegister : QByteArray("(no file)"));
     if (fault.load && expected.isEmpty()) {
         EXPECT_EQ(report, wanted);
+    }
+    if (fault.loadPutsBack) {
+        const QStringList beside = QDir(folder_).entryList({QStringLiteral("x.txt.*.old")});
+        ASSERT_EQ(beside.size(), 1);
+        EXPECT_EQ(contentsOf(folder_ + u'/' + beside.front()), oldRegister);
+        EXPECT_NE(contentsOf(target_), oldRegister);
+        EXPECT_EQ(registry::loadRecordFile(target_), registry::textFromRecordBytes(oldRegister));
     }
     EXPECT_EQ(contentsOf(target_), fault.load ? oldRegister : wanted);
     QStringList entries = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -186,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"InPlaceCopyNotRemovedAfterFailure", false, Start::HardLinked,
               "inject=fdatasync:error=EIO:when=1", streamWriteError, Left::OldRegister,
               "inject=unlinkat:error=EIO", 0, true},
+        // The rewrite fails half done, and so does putting the old bytes back.
+        Fault{"InPlaceOldBytesCannotGoBack", false, Start::HardLinked,
+              "inject=ftruncate:error=EIO:when=2", streamWriteError, Left::OldRegister,
+              "inject=pwrite64:error=EIO:when=3", 0, false, true},
         // A read that would wait, and a file cut short while it is read.
         Fault{"LoadWouldBlock", true, Start::OldFile, "inject=pread64:error=EAGAIN", cannotOpen,
               Left::OldRegister},
