@@ -19,7 +19,7 @@ bool attributeNames(int fd, QByteArrayList& names) {
     for (;;) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size <= 0) {
-            return size == 0 || errno == ENOTSUP;
+            return size == 0 || modesUnsupported(errno);
         }
         QByteArray list(size, Qt::Uninitialized);
         const ssize_t filled = ::flistxattr(fd, list.data(), std::size_t(list.size()));
@@ -67,11 +67,14 @@ bool takeAttributes(int from, const struct stat& fromStatus, int to) {
     }
     const uid_t owner = fromStatus.st_uid == created.st_uid ? uid_t(-1) : fromStatus.st_uid;
     const gid_t group = fromStatus.st_gid == created.st_gid ? gid_t(-1) : fromStatus.st_gid;
-    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(to, owner, group) != 0) {
-        return false;
+    if (owner != uid_t(-1) || group != gid_t(-1)) {
+        // fchown() clears the set-user-ID and set-group-ID bits.
+        if (::fchown(to, owner, group) != 0 || ::fstat(to, &created) != 0) {
+            return false;
+        }
     }
-    // After fchown(), which clears the set-user-ID and set-group-ID bits.
-    if (::fchmod(to, fromStatus.st_mode & permissionBits) != 0) {
+    const mode_t mode = fromStatus.st_mode & permissionBits;
+    if ((created.st_mode & permissionBits) != mode && ::fchmod(to, mode) != 0) {
         return false;
     }
 
@@ -100,6 +103,11 @@ bool takeAttributes(int from, const struct stat& fromStatus, int to) {
     return ::fstat(to, &taken) == 0 && taken.st_uid == fromStatus.st_uid &&
            taken.st_gid == fromStatus.st_gid &&
            (taken.st_mode & permissionBits) == (fromStatus.st_mode & permissionBits);
+}
+
+bool modesUnsupported(int error) {
+    // ENOTSUP is EOPNOTSUPP on Linux.
+    return error == ENOSYS || error == EOPNOTSUPP;
 }
 
 mode_t copyMode(const struct stat& original, bool groupKept) {

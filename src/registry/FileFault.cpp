@@ -1,8 +1,61 @@
 #include "FileFault.hpp"
 
+#include "ByteTextCore.hpp"
 #include "Errors.hpp"
 
+#include <QDebug>
+#include <cstring>
+
 namespace registry {
+
+Q_LOGGING_CATEGORY(recordFileLog, "preschooltoys.file", QtInfoMsg)
+
+namespace {
+
+// "EACCES (Permission denied)", or nothing for no errno.
+QByteArray describeError(int error) {
+    if (error == 0) {
+        return {};
+    }
+    const char* const name = ::strerrorname_np(error);
+    const QByteArray known =
+        name != nullptr ? QByteArray(name) : "errno " + QByteArray::number(error);
+    return known + " (" + ::strerror(error) + ')';
+}
+
+// A name's bytes as text, each break in it kept as the character it is.
+QString textOfName(const QByteArray& name) {
+    QString text(name.size(), Qt::Uninitialized);
+    auto* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = start;
+    const char* at = name.constData();
+    const char* const end = at + name.size();
+    while (at != end) {
+        at = decodeLineInto(at, end, out);
+        if (at != end) {
+            *out++ = char16_t(static_cast<unsigned char>(*at));
+            ++at;
+        }
+    }
+    text.truncate(out - start);
+    return text;
+}
+
+} // namespace
+
+void fail(FileFault fault, const char* cause, int error, const QByteArray& path,
+          const QByteArray& name) {
+    throw FileFailure{fault, cause, error, name.isEmpty() ? path : path + '/' + name};
+}
+
+void failNamingFile(FileFault fault, const char* cause, int error, const QByteArray& path,
+                    const QByteArray& name) {
+    throw FileFailure{fault, cause, error, path + '/' + name, true};
+}
+
+Error errorFor(const FileFailure& failure, const QString& fileName) {
+    return errorFor(failure.fault, failure.namesFile ? textOfName(failure.path) : fileName);
+}
 
 Error errorFor(FileFault fault, const QString& fileName) {
     switch (fault) {
@@ -16,6 +69,28 @@ Error errorFor(FileFault fault, const QString& fileName) {
         break;
     }
     return Error(QStringLiteral("Text exceeds memo capacity"));
+}
+
+void logFailure(const char* operation, const QByteArray& name, const FileFailure& failure) {
+    // QDebug quotes byte arrays and escapes every byte that is not printable.
+    QString line;
+    QDebug(&line).nospace() << operation << ' ' << name << " failed: " << failure.cause;
+    if (failure.path != name) {
+        QDebug(&line).nospace() << ' ' << failure.path;
+    }
+    if (failure.error != 0) {
+        line += QStringLiteral(": ") + QString::fromLatin1(describeError(failure.error));
+    }
+    qCWarning(recordFileLog).noquote() << line;
+}
+
+void logLeftBehind(const QByteArray& path, const char* holding, int error) {
+    QString line;
+    QDebug(&line).nospace() << "left behind " << path << ", holding " << holding;
+    if (error != 0) {
+        line += QStringLiteral(": ") + QString::fromLatin1(describeError(error));
+    }
+    qCWarning(recordFileLog).noquote() << line;
 }
 
 } // namespace registry

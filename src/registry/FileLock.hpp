@@ -11,8 +11,9 @@ enum class LockKind { Shared, Exclusive };
 // with other processes' fcntl() and lockf() locks (the two families ignore
 // each other). Both belong to the open file and go when its last descriptor
 // closes. An exclusive lock needs the file open for writing, a shared one for
-// reading. False when either is held elsewhere or cannot be taken.
-[[nodiscard]] bool lockWholeFile(int fd, LockKind kind);
+// reading. Returns nullptr once both are held, else the call that failed
+// (errno tells why: EAGAIN for a lock held elsewhere).
+[[nodiscard]] const char* lockWholeFile(int fd, LockKind kind);
 
 // Whether two stat() results are of one file.
 [[nodiscard]] inline bool sameFile(const struct stat& first, const struct stat& second) {

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,10 @@ std::optional<QByteArray> linkTarget(const QByteArray& link, qsizetype sizeHint)
 }
 
 } // namespace
+
+bool couldNameAFile(QByteArrayView path) {
+    return !path.isEmpty() && path.size() < PATH_MAX && !path.contains('\0');
+}
 
 std::optional<QByteArray> followLinks(const QByteArray& path) {
     QByteArray current = path;
@@ -72,6 +77,11 @@ std::optional<FolderEntry> splitPath(const QByteArray& path) {
         entry.folder = path.left(slash);
     }
     return entry;
+}
+
+qsizetype longestNameIn(int folder) {
+    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+    return nameMax > 0 ? qsizetype(nameMax) : qsizetype(NAME_MAX);
 }
 
 QByteArray besideName(QByteArrayView name, qsizetype nameMax, QByteArrayView tag) {

@@ -15,6 +15,11 @@ struct FolderEntry {
     QByteArray name;
 };
 
+// Whether some file could ever have the name path: no NUL byte (every call
+// would read the name only up to it, and so name another file), and no more
+// bytes than a call takes. An empty name is none either.
+[[nodiscard]] bool couldNameAFile(QByteArrayView path);
+
 // The file that path leads to once symbolic links at its end are followed, as
 // open() would follow them; a link's relative target counts from the link's
 // folder. A name that does not exist leads to itself. nullopt for a chain of
@@ -24,6 +29,9 @@ struct FolderEntry {
 // The folder and the last name of path; nullopt when the last component names no
 // file of its own ("", "dir/", ".", "..").
 [[nodiscard]] std::optional<FolderEntry> splitPath(const QByteArray& path);
+
+// The longest name, in bytes, that the open folder takes.
+[[nodiscard]] qsizetype longestNameIn(int folder);
 
 // A fresh name beside name in a folder whose names hold at most nameMax bytes:
 // as much of name as fits, a dot, six random letters or digits, then tag. Only

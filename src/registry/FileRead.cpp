@@ -2,6 +2,8 @@
 
 #include "FileFault.hpp"
 #include "FileLock.hpp"
+#include "FilePath.hpp"
+#include "RewriteCopy.hpp"
 #include "UniqueFd.hpp"
 
 #include <cerrno>
@@ -20,26 +22,31 @@ constexpr int openAttempts = 10;
 // A file whose size changes while it is read is read this often in all.
 constexpr int readAttempts = 3;
 
-[[noreturn]] void fail(FileFault fault) {
-    throw FileFailure{fault};
-}
-
 // Opens and locks the regular file path names. Nothing else is opened:
 // opening a device or a FIFO can itself do something, or wait.
 UniqueFd openLocked(const QByteArray& path) {
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
         struct stat named {};
-        if (::stat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode)) {
-            fail(FileFault::CannotOpen);
+        if (::stat(path.constData(), &named) != 0) {
+            fail(FileFault::CannotOpen, "stat", errno, path);
+        }
+        if (!S_ISREG(named.st_mode)) {
+            fail(FileFault::CannotOpen, "stat: not a regular file", 0, path);
         }
         // O_NONBLOCK stays set: a regular file whose reads would wait then fails them at once.
         UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {};
-        if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            fail(FileFault::CannotOpen);
+        if (!fd.isValid()) {
+            fail(FileFault::CannotOpen, "open", errno, path);
         }
-        if (!lockWholeFile(fd.get(), LockKind::Shared)) {
-            fail(FileFault::CannotOpen);
+        struct stat opened {};
+        if (::fstat(fd.get(), &opened) != 0) {
+            fail(FileFault::CannotOpen, "fstat", errno, path);
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            fail(FileFault::CannotOpen, "fstat: not a regular file", 0, path);
+        }
+        if (const char* const refused = lockWholeFile(fd.get(), LockKind::Shared)) {
+            fail(FileFault::CannotOpen, refused, errno, path);
         }
         // The file locked must be the file the name shows.
         struct stat locked {};
@@ -47,11 +54,11 @@ UniqueFd openLocked(const QByteArray& path) {
             return fd;
         }
     }
-    fail(FileFault::CannotOpen);
+    fail(FileFault::CannotOpen, "stat: other files in turn under the name", 0, path);
 }
 
 // Reads from the start up to wanted bytes, or to the end if it comes first.
-QByteArray readFromStart(int fd, qint64 wanted) {
+QByteArray readFromStart(int fd, qint64 wanted, const QByteArray& path) {
     QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
@@ -62,7 +69,7 @@ QByteArray readFromStart(int fd, qint64 wanted) {
         }
         if (count < 0) {
             // EAGAIN included: a read that would wait is no record file.
-            fail(FileFault::CannotOpen);
+            fail(FileFault::CannotOpen, "pread", errno, path);
         }
         if (count == 0) {
             break;
@@ -81,26 +88,30 @@ bool sameSizeAndTime(const struct stat& first, const struct stat& second) {
 } // namespace
 
 QByteArray readWholeFile(const QByteArray& path, qint64 limit) {
+    if (!couldNameAFile(path)) {
+        fail(FileFault::CannotOpen, "a name no file can have:", 0, path);
+    }
+    recoverBeforeLoad(path);
     const UniqueFd fd = openLocked(path);
     for (int attempt = 0; attempt < readAttempts; ++attempt) {
         struct stat before {};
         if (::fstat(fd.get(), &before) != 0) {
-            fail(FileFault::CannotOpen);
+            fail(FileFault::CannotOpen, "fstat", errno, path);
         }
         if (before.st_size > limit) {
-            fail(FileFault::ExceedsCapacity);
+            fail(FileFault::ExceedsCapacity, "fstat: larger than the record box holds", 0, path);
         }
         // One byte more than the size tells a file that grew from one that did not.
-        QByteArray bytes = readFromStart(fd.get(), qint64(before.st_size) + 1);
+        QByteArray bytes = readFromStart(fd.get(), qint64(before.st_size) + 1, path);
         struct stat after {};
         if (::fstat(fd.get(), &after) != 0) {
-            fail(FileFault::CannotOpen);
+            fail(FileFault::CannotOpen, "fstat", errno, path);
         }
         if (bytes.size() == before.st_size && sameSizeAndTime(before, after)) {
             return bytes;
         }
     }
-    fail(FileFault::CannotOpen);
+    fail(FileFault::CannotOpen, "fstat: the size changed while it was read", 0, path);
 }
 
 } // namespace registry

@@ -10,7 +10,9 @@ namespace registry {
 // and tracefs files); those are CannotOpen. A file larger than limit is
 // ExceedsCapacity before a byte is read. The bytes are the file's whole
 // length at one moment: a file that changes size while it is read is read
-// again, and refused (CannotOpen) when it keeps changing. Throws FileFailure.
+// again, and refused (CannotOpen) when it keeps changing. A name no file can
+// have (a NUL byte in it) is CannotOpen before anything is looked up. Throws
+// FileFailure.
 [[nodiscard]] QByteArray readWholeFile(const QByteArray& path, qint64 limit);
 
 } // namespace registry

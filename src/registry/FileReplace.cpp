@@ -13,10 +13,6 @@ namespace registry {
 
 namespace {
 
-[[noreturn]] void fail(FileFault fault) {
-    throw FileFailure{fault};
-}
-
 // Renames from over the target; where there was no file, only while there still is none.
 int renameOver(const SaveTarget& target, const QByteArray& from, bool replacing) {
     if (!replacing) {
@@ -38,32 +34,46 @@ bool replaceFile(const SaveTarget& target, const LockedOriginal* original, QByte
     // umask.
     UniqueFd file = createBeside(target, {}, original != nullptr ? 0600 : 0666, name);
     if (!file.isValid()) {
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "openat(O_CREAT)", errno, target.folderPath, name);
     }
-    EntryRemover remover(target.folder, name);
+    EntryRemover remover(target, name, file.get());
     // No reader that locks sees the new file before it is whole and in place.
-    if (!lockWholeFile(file.get(), LockKind::Exclusive)) {
-        fail(FileFault::CannotCreate);
+    if (const char* const refused = lockWholeFile(file.get(), LockKind::Exclusive)) {
+        fail(FileFault::CannotCreate, refused, errno, target.folderPath, name);
     }
     if (original != nullptr && !takeAttributes(original->fd.get(), original->status, file.get())) {
         return false;
     }
-    if (!writeAll(file.get(), bytes) || !syncData(file.get())) {
-        fail(FileFault::StreamWrite);
+    if (!writeAll(file.get(), bytes)) {
+        fail(FileFault::StreamWrite, "write", errno, target.folderPath, name);
+    }
+    // fsync(), not fdatasync(): the owner, mode and attributes just taken are
+    // kept only once they are on disk too.
+    if (!syncAll(file.get())) {
+        fail(FileFault::StreamWrite, "fsync", errno, target.folderPath, name);
     }
     if (!targetUnchanged(target, original)) {
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "fstatat: another file under the name meanwhile", 0,
+             target.folderPath, target.name);
     }
     if (renameOver(target, name, original != nullptr) != 0) {
-        fail(errno == EACCES || errno == EPERM || errno == EROFS || errno == EEXIST
+        const int error = errno;
+        fail(error == EACCES || error == EPERM || error == EROFS || error == EEXIST
                  ? FileFault::CannotCreate
-                 : FileFault::StreamWrite);
+                 : FileFault::StreamWrite,
+             "renameat", error, target.folderPath, name);
     }
     remover.keep();
     // The rename is on disk only once the folder is; until then a power loss
     // may bring the old file back.
-    if (!syncAll(target.folder) || !file.close()) {
-        fail(FileFault::StreamWrite);
+    if (!syncAll(target.folder)) {
+        fail(FileFault::StreamWrite, "fsync", errno, target.folderPath);
+    }
+    // The save is whole on disk: what a close reports now changes nothing in it.
+    if (!file.close()) {
+        qCInfo(recordFileLog).nospace()
+            << "close after the save failed, the save is whole: " << target.folderPath << '/'
+            << target.name;
     }
     return true;
 }

@@ -10,17 +10,20 @@ QString loadRecordFile(const QString& fileName) {
     if (fileName.isEmpty()) {
         throw errorFor(FileFault::CannotOpen, fileName);
     }
+    // The typed name becomes bytes here, once.
+    const QByteArray name = encodeText(fileName);
     try {
-        // The typed name becomes bytes here, once. A file larger than the box
-        // holds is refused before it is read; every break counts, as the save
-        // will write it.
-        const QByteArray bytes = readWholeFile(encodeText(fileName), RecordBoxCapacity);
+        // A file larger than the box holds is refused before it is read;
+        // every break counts, as the save will write it.
+        const QByteArray bytes = readWholeFile(name, RecordBoxCapacity);
         if (!fitsRecordBox(shapeOfRecordBytes(bytes))) {
-            throw FileFailure{FileFault::ExceedsCapacity};
+            fail(FileFault::ExceedsCapacity, "more lines, or a longer line, than the box holds", 0,
+                 name);
         }
         return textFromRecordBytes(bytes);
     } catch (const FileFailure& failure) {
-        throw errorFor(failure.fault, fileName);
+        logFailure("load from", name, failure);
+        throw errorFor(failure, fileName);
     }
 }
 

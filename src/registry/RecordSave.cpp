@@ -15,11 +15,13 @@ void saveRecordFile(const QString& fileName, QStringView text) {
     if (!fitsRecordBox(record.shape)) {
         throw errorFor(FileFault::ExceedsCapacity, fileName);
     }
+    // The typed name becomes bytes here, once.
+    const QByteArray name = encodeText(fileName);
     try {
-        // The typed name becomes bytes here, once.
-        saveFileBytes(encodeText(fileName), record.bytes);
+        saveFileBytes(name, record.bytes);
     } catch (const FileFailure& failure) {
-        throw errorFor(failure.fault, fileName);
+        logFailure("save to", name, failure);
+        throw errorFor(failure, fileName);
     }
 }
 

@@ -3,11 +3,13 @@
 #include "FileFault.hpp"
 #include "FileLock.hpp"
 #include "FilePath.hpp"
+#include "RewriteCopy.hpp"
 #include "SaveSteps.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace registry {
@@ -21,13 +23,14 @@ constexpr int lookUpAttempts = 10;
 // Names of fresh files beside the target are tried this often.
 constexpr int nameAttempts = 100;
 
-[[noreturn]] void fail(FileFault fault) {
-    throw FileFailure{fault};
-}
-
-qsizetype longestName(int folder) {
-    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
-    return nameMax > 0 ? qsizetype(nameMax) : qsizetype(NAME_MAX);
+// Whether names in the folder can be removed and renamed away: an append-only
+// folder (chattr +a) takes new names and keeps them, so a save there could
+// neither rename its new file over the old one nor take it away again. A file
+// system without inode flags has none.
+bool folderLetsNamesGo(int folder) {
+    int flags = 0;
+    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 ||
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
 }
 
 enum class Found { File, NoFile, Changed };
@@ -40,13 +43,14 @@ Found openOriginal(const SaveTarget& target, LockedOriginal& original) {
         if (errno == ENOENT) {
             return Found::NoFile;
         }
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "fstatat", errno, target.folderPath, target.name);
     }
     if (S_ISLNK(named.st_mode)) {
         return Found::Changed;
     }
     if (!S_ISREG(named.st_mode)) {
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "fstatat: not a regular file", 0, target.folderPath,
+             target.name);
     }
     // Open for writing as well: a file this process may not write is not replaced.
     UniqueFd fd(::openat(target.folder, target.name.constData(),
@@ -55,17 +59,17 @@ Found openOriginal(const SaveTarget& target, LockedOriginal& original) {
         if (errno == ENOENT || errno == ELOOP) {
             return Found::Changed;
         }
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "openat(O_RDWR)", errno, target.folderPath, target.name);
     }
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) {
-        fail(FileFault::CannotCreate);
+        fail(FileFault::CannotCreate, "fstat", errno, target.folderPath, target.name);
     }
     if (!sameFile(named, opened)) {
         return Found::Changed;
     }
-    if (!lockWholeFile(fd.get(), LockKind::Exclusive)) {
-        fail(FileFault::CannotCreate);
+    if (const char* const refused = lockWholeFile(fd.get(), LockKind::Exclusive)) {
+        fail(FileFault::CannotCreate, refused, errno, target.folderPath, target.name);
     }
     // The file locked must be the file the name shows, or another one would be replaced.
     struct stat locked {};
@@ -89,10 +93,21 @@ bool targetUnchanged(const SaveTarget& target, const LockedOriginal* original) {
 }
 
 EntryRemover::~EntryRemover() {
-    if (folder_ >= 0) {
-        // Tidying up after a failure that is already being reported.
-        ::unlinkat(folder_, name_.constData(), 0);
+    if (fd_ < 0 || ::unlinkat(target_.folder, name_.constData(), 0) == 0) {
+        return;
     }
+    const int error = errno;
+    // Tidying up after a failure that is already being reported, or after a
+    // save that is whole: the file's bytes are needed nowhere.
+    logLeftBehind(target_.folderPath + '/' + name_,
+                  ::ftruncate(fd_, 0) == 0 ? "nothing" : "what the save wrote in it", error);
+}
+
+void EntryRemover::keepAndTell(const char* holding) noexcept {
+    if (fd_ >= 0) {
+        logLeftBehind(target_.folderPath + '/' + name_, holding, 0);
+    }
+    fd_ = -1;
 }
 
 UniqueFd createBeside(const SaveTarget& target, QByteArrayView tag, mode_t mode, QByteArray& name) {
@@ -108,29 +123,42 @@ UniqueFd createBeside(const SaveTarget& target, QByteArrayView tag, mode_t mode,
 }
 
 void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
+    if (!couldNameAFile(path)) {
+        fail(FileFault::CannotCreate, "a name no file can have:", 0, path);
+    }
     for (int attempt = 0; attempt < lookUpAttempts; ++attempt) {
         const std::optional<QByteArray> resolved = followLinks(path);
-        const std::optional<FolderEntry> entry =
-            resolved ? splitPath(*resolved) : std::optional<FolderEntry>();
+        if (!resolved) {
+            fail(FileFault::CannotCreate, "readlink: links that never end", 0, path);
+        }
+        const std::optional<FolderEntry> entry = splitPath(*resolved);
         if (!entry) {
-            fail(FileFault::CannotCreate);
+            fail(FileFault::CannotCreate, "a name that is no file's own:", 0, *resolved);
         }
         const UniqueFd folder(
             ::open(entry->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
         if (!folder.isValid()) {
-            fail(FileFault::CannotCreate);
+            fail(FileFault::CannotCreate, "open(O_DIRECTORY)", errno, entry->folder);
         }
-        const SaveTarget target{folder.get(), entry->name, longestName(folder.get())};
+        if (!folderLetsNamesGo(folder.get())) {
+            fail(FileFault::CannotCreate, "FS_IOC_GETFLAGS: an append-only folder", 0,
+                 entry->folder);
+        }
+        const SaveTarget target{folder.get(), entry->folder, entry->name,
+                                longestNameIn(folder.get())};
         LockedOriginal original;
         switch (openOriginal(target, original)) {
         case Found::Changed:
             continue;
         case Found::NoFile:
             if (!replaceFile(target, nullptr, bytes)) {
-                fail(FileFault::CannotCreate);
+                fail(FileFault::CannotCreate, "a new file without attributes to take", 0,
+                     target.folderPath, target.name);
             }
             return;
         case Found::File:
+            recoverInterruptedRewrite(target, original.fd.get(), true, original.status,
+                                      FileFault::CannotCreate);
             // A replacement would split the file from its other hard links, or
             // change who may use it where it cannot take the original's attributes.
             if (original.status.st_nlink > 1 || !replaceFile(target, &original, bytes)) {
@@ -139,7 +167,7 @@ void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
             return;
         }
     }
-    fail(FileFault::CannotCreate);
+    fail(FileFault::CannotCreate, "fstatat: other files in turn under the name", 0, path);
 }
 
 } // namespace registry

@@ -14,6 +14,7 @@ namespace registry {
 // Where a save writes: a name in an open folder, all calls made relative to it.
 struct SaveTarget {
     int folder = -1;
+    QByteArray folderPath; // as the save opened it, for the log
     QByteArray name;
     qsizetype nameMax = 0; // the longest name the folder takes, in bytes
 };
@@ -32,31 +33,42 @@ struct LockedOriginal {
                                QByteArrayView bytes);
 
 // Keeps the original file (its inode, so its owner, attributes and every hard
-// link): a synced copy of its bytes goes beside it first, then the file is
-// rewritten and synced, then the copy goes. A crash in between leaves the old
-// bytes whole in the copy.
+// link): a synced copy of its bytes goes beside it first, under the name
+// RewriteCopy.hpp describes, then the file is rewritten and synced, then the
+// copy goes. A crash in between leaves the old bytes whole in the copy, which
+// the next load or save puts back.
 void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QByteArrayView bytes);
 
 // Whether the target still names what the save found there: the locked
 // original, or (original null) no file.
 [[nodiscard]] bool targetUnchanged(const SaveTarget& target, const LockedOriginal* original);
 
-// Removes a name from a folder when it goes, unless kept.
+// Removes a file the save made beside the target when it goes, unless kept.
+// Where the name cannot be removed, the file (open as fd) is emptied, so that
+// no register stays behind in it, and the log says where it is.
 class EntryRemover {
 public:
-    EntryRemover(int folder, QByteArray name)
-        : folder_(folder)
-        , name_(std::move(name)) {}
+    EntryRemover(const SaveTarget& target, QByteArray name, int fd)
+        : target_(target)
+        , name_(std::move(name))
+        , fd_(fd) {}
     EntryRemover(const EntryRemover&) = delete;
     EntryRemover& operator=(const EntryRemover&) = delete;
     ~EntryRemover();
 
-    void keep() noexcept { folder_ = -1; }
-    [[nodiscard]] const QByteArray& name() const noexcept { return name_; }
+    // The file stays as it is: the rename made it the target.
+    void keep() noexcept { fd_ = -1; }
+    // The file was renamed; it is removed under its new name. Emptied where it
+    // cannot be, a copy of the old register (RewriteCopy.hpp) tells the next
+    // load or save that nothing is to go back from it.
+    void renamed(QByteArray name) noexcept { name_ = std::move(name); }
+    // The file stays, holding what it holds (in words), and the log says where.
+    void keepAndTell(const char* holding) noexcept;
 
 private:
-    int folder_;
+    const SaveTarget& target_;
     QByteArray name_;
+    int fd_;
 };
 
 // Creates a file of a fresh name beside the target (besideName() with tag),

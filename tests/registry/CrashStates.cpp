@@ -73,6 +73,23 @@ std::optional<TracedCall> parseCall(const QByteArray& line) {
     return call;
 }
 
+// "0640" -> 0640; strace prints modes in octal.
+mode_t octalMode(const QByteArray& argument) {
+    bool ok = false;
+    const uint mode = argument.trimmed().toUInt(&ok, 8);
+    return ok ? mode_t(mode) : mode_t(-1);
+}
+
+// An owner or group argument; -1 (or its unsigned form) leaves it as it is.
+std::optional<long long> idArgument(const QByteArray& argument) {
+    bool ok = false;
+    const long long id = argument.trimmed().toLongLong(&ok);
+    if (!ok || id == -1 || id == 0xFFFFFFFFLL) {
+        return std::nullopt;
+    }
+    return id;
+}
+
 // A name of the file in the folder, for reports.
 std::string nameOf(const FolderState& state, int file) {
     for (const auto& [name, entry] : state.entries) {
@@ -93,13 +110,24 @@ std::string describe(const FileOperation& operation, const FolderState& state) {
     case FileOperation::Truncate:
         return "cut " + nameOf(state, operation.file) + " to " + std::to_string(operation.length);
     case FileOperation::SyncFile:
-        return "sync " + nameOf(state, operation.file);
+        return (operation.wholeSync ? "fsync " : "fdatasync ") + nameOf(state, operation.file);
     case FileOperation::SyncFolder:
         return "sync the folder";
     case FileOperation::Rename:
         return "rename " + operation.name.toStdString() + " to " + operation.renameTo.toStdString();
     case FileOperation::Unlink:
         return "remove " + operation.name.toStdString();
+    case FileOperation::SetMode:
+        return "chmod " + nameOf(state, operation.file) + " 0" +
+               QByteArray::number(uint(operation.metadata.mode), 8).toStdString();
+    case FileOperation::SetOwner:
+        return "chown " + nameOf(state, operation.file);
+    case FileOperation::SetAttribute:
+        return "set attribute " + operation.name.toStdString() + " of " +
+               nameOf(state, operation.file);
+    case FileOperation::RemoveAttribute:
+        return "remove attribute " + operation.name.toStdString() + " of " +
+               nameOf(state, operation.file);
     }
     return {};
 }
@@ -108,6 +136,7 @@ void apply(FolderState& state, const FileOperation& operation, qint64 from, qint
     switch (operation.kind) {
     case FileOperation::Create:
         state.entries[operation.name] = operation.file;
+        state.metadata[std::size_t(operation.file)] = operation.metadata;
         break;
     case FileOperation::Write: {
         QByteArray& file = state.files[std::size_t(operation.file)];
@@ -139,10 +168,40 @@ void apply(FolderState& state, const FileOperation& operation, qint64 from, qint
     case FileOperation::Unlink:
         state.entries.erase(operation.name);
         break;
+    case FileOperation::SetMode:
+        state.metadata[std::size_t(operation.file)].mode = operation.metadata.mode;
+        break;
+    case FileOperation::SetOwner: {
+        FileMetadata& metadata = state.metadata[std::size_t(operation.file)];
+        metadata.owner = operation.metadata.owner;
+        metadata.group = operation.metadata.group;
+        break;
+    }
+    case FileOperation::SetAttribute:
+        state.metadata[std::size_t(operation.file)].attributes[operation.name] = operation.bytes;
+        break;
+    case FileOperation::RemoveAttribute:
+        state.metadata[std::size_t(operation.file)].attributes.erase(operation.name);
+        break;
     case FileOperation::SyncFile:
     case FileOperation::SyncFolder:
         break;
     }
+}
+
+// The state sized for every file the operations create, each starting as created.
+FolderState withCreatedFiles(const FolderState& before,
+                             const std::vector<FileOperation>& operations) {
+    FolderState state = before;
+    for (const FileOperation& operation : operations) {
+        if (operation.kind == FileOperation::Create) {
+            const std::size_t size = std::max<std::size_t>(state.files.size(), operation.file + 1);
+            state.files.resize(size);
+            state.metadata.resize(size);
+            state.metadata[std::size_t(operation.file)] = operation.metadata;
+        }
+    }
+    return state;
 }
 
 void applyWhole(FolderState& state, const FileOperation& operation) {
@@ -179,8 +238,18 @@ void applyWay(FolderState& state, const FileOperation& operation, Way way) {
 
 } // namespace
 
+std::string FileMetadata::describe() const {
+    std::string text = "mode 0" + QByteArray::number(uint(mode), 8).toStdString() + ", owner " +
+                       std::to_string(owner) + ", group " + std::to_string(group);
+    for (const auto& [name, value] : attributes) {
+        text += ", " + name.toStdString() + " (" + std::to_string(value.size()) + " bytes)";
+    }
+    return text;
+}
+
 std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByteArray& folder,
-                                             const FolderState& before, std::string& error) {
+                                             const FolderState& before, const Creator& creator,
+                                             std::string& error) {
     QFile log(logName);
     if (!log.open(QIODevice::ReadOnly)) {
         error = "cannot read the trace " + logName.toStdString();
@@ -221,7 +290,9 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
                 operation.kind = FileOperation::Create;
                 operation.name = *path;
                 operation.file = int(made.files.size());
-                made.files.emplace_back();
+                operation.metadata = FileMetadata{
+                    octalMode(argument(3)) & ~creator.umask, creator.owner, creator.group, {}};
+                made.addFile(QByteArray(), operation.metadata);
             } else {
                 const auto found = made.entries.find(*path);
                 if (found == made.entries.end()) {
@@ -271,9 +342,42 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
             } else if (fileOf.contains(fd)) {
                 operation.kind = FileOperation::SyncFile;
                 operation.file = fileOf[fd];
+                operation.wholeSync = call->name == "fsync";
             } else {
                 continue;
             }
+        } else if (call->name == "fchmod" || call->name == "fchown") {
+            if (!fileOf.contains(fd)) {
+                continue;
+            }
+            operation.file = fileOf[fd];
+            operation.metadata = made.metadata[std::size_t(operation.file)];
+            if (call->name == "fchmod") {
+                operation.kind = FileOperation::SetMode;
+                operation.metadata.mode = octalMode(argument(1)) & 07777;
+            } else {
+                operation.kind = FileOperation::SetOwner;
+                operation.metadata.owner =
+                    uid_t(idArgument(argument(1)).value_or(operation.metadata.owner));
+                operation.metadata.group =
+                    gid_t(idArgument(argument(2)).value_or(operation.metadata.group));
+            }
+        } else if (call->name == "fsetxattr" || call->name == "fremovexattr") {
+            if (!fileOf.contains(fd)) {
+                continue;
+            }
+            const std::optional<QByteArray> name = hexString(argument(1));
+            const std::optional<QByteArray> value =
+                call->name == "fsetxattr" ? hexString(argument(2)) : QByteArray();
+            if (!name || !value) {
+                error = "cannot read: " + traced;
+                return {};
+            }
+            operation.kind = call->name == "fsetxattr" ? FileOperation::SetAttribute
+                                                       : FileOperation::RemoveAttribute;
+            operation.file = fileOf[fd];
+            operation.name = *name;
+            operation.bytes = *value;
         } else if (call->name == "renameat" || call->name == "renameat2") {
             const std::optional<QByteArray> from = hexString(argument(1));
             const std::optional<QByteArray> to = hexString(argument(3));
@@ -303,11 +407,8 @@ std::vector<FileOperation> operationsOfTrace(const QString& logName, const QByte
 }
 
 FolderState applyAll(const FolderState& before, const std::vector<FileOperation>& operations) {
-    FolderState state = before;
+    FolderState state = withCreatedFiles(before, operations);
     for (const FileOperation& operation : operations) {
-        if (operation.kind == FileOperation::Create) {
-            state.files.resize(std::max<std::size_t>(state.files.size(), operation.file + 1));
-        }
         applyWhole(state, operation);
     }
     return state;
@@ -316,12 +417,7 @@ FolderState applyAll(const FolderState& before, const std::vector<FileOperation>
 std::size_t forEachCrashState(const FolderState& before,
                               const std::vector<FileOperation>& operations, const StateCheck& check,
                               std::vector<std::string>& problems) {
-    FolderState sized = before;
-    for (const FileOperation& operation : operations) {
-        if (operation.kind == FileOperation::Create) {
-            sized.files.resize(std::max<std::size_t>(sized.files.size(), operation.file + 1));
-        }
-    }
+    const FolderState sized = withCreatedFiles(before, operations);
     std::size_t states = 0;
     const auto report = [&](const FolderState& state, std::size_t made, const std::string& model,
                             const std::string& how) {
@@ -355,12 +451,15 @@ std::size_t forEachCrashState(const FolderState& before,
             const FileOperation& operation = operations[index];
             for (std::size_t later = index + 1; later < made && !durable[index]; ++later) {
                 const FileOperation& sync = operations[later];
+                const bool syncsTheFile =
+                    sync.kind == FileOperation::SyncFile && sync.file == operation.file;
                 durable[index] =
                     (operation.changesNames() && sync.kind == FileOperation::SyncFolder) ||
-                    (operation.changesBytes() && sync.kind == FileOperation::SyncFile &&
-                     sync.file == operation.file);
+                    (operation.changesBytes() && syncsTheFile) ||
+                    (operation.changesMetadata() && syncsTheFile && sync.wholeSync);
             }
-            if (!durable[index] && (operation.changesNames() || operation.changesBytes())) {
+            if (!durable[index] && (operation.changesNames() || operation.changesBytes() ||
+                                    operation.changesMetadata())) {
                 optional.push_back(index);
             }
         }

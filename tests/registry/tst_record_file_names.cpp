@@ -9,6 +9,7 @@
 #include "registry/RecordFile.hpp"
 
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,5 +157,64 @@ TEST_F(RecordFileNames, NamesOfEveryLengthSaveAgainAndAgain) {
               QStringLiteral("Cannot create file ") + tooLong);
     EXPECT_TRUE(entriesOf(dir_.path()).isEmpty());
 }
+
+struct UnnameableCase {
+    const char* name;
+    bool load;            // a load, else a save
+    QByteArray typedName; // the name's bytes, below the test's folder
+};
+
+void PrintTo(const UnnameableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoFileCanHaveTheName : public RecordFileNames,
+                             public testing::WithParamInterface<UnnameableCase> {};
+
+// Every call reads a name only up to a NUL: such a name would send the save
+// or the load to another file. It is refused at once, and nothing changes.
+TEST_P(NoFileCanHaveTheName, IsRefusedAndNothingIsReadOrWritten) {
+    const UnnameableCase& c = GetParam();
+    ASSERT_EQ(::mkdir(at("a").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("a\xff").constData(), 0755), 0);
+    ASSERT_TRUE(writeBytes(at("a/x"), oldBytes));
+    ASSERT_TRUE(writeBytes(at("x"), oldBytes));
+    ASSERT_TRUE(writeBytes(at("a\xff/x"), oldBytes));
+    ASSERT_NO_FATAL_FAILURE(makeLink("x", at("l")));
+    const QStringList before = entriesOf(dir_.path());
+    const QString name = typed(at(c.typedName));
+    if (c.load) {
+        EXPECT_EQ(errorOf([&] { (void)loadRecordFile(name); }),
+                  QStringLiteral("Cannot open file ") + name);
+    } else {
+        EXPECT_EQ(errorOf([&] { saveRecordFile(name, newText); }),
+                  QStringLiteral("Cannot create file ") + name);
+    }
+    EXPECT_EQ(entriesOf(dir_.path()), before);
+    EXPECT_EQ(entriesOf(QFile::decodeName(at("a"))), QStringList{QStringLiteral("x")});
+    for (const QByteArray file : {"a/x", "x", "a\xff/x"}) {
+        EXPECT_EQ(readBytes(at(file)), oldBytes) << file.toStdString();
+    }
+    EXPECT_TRUE(isLinkTo(at("l"), "x"));
+}
+
+const QByteArray nul(1, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NoFileCanHaveTheName,
+    testing::Values(
+        UnnameableCase{"SaveNulBeforeFolder", false, "a" + nul + "b/x"},
+        UnnameableCase{"SaveNulInLastName", false, "a/x" + nul + "y"},
+        UnnameableCase{"SaveNulAfterLink", false, "l" + nul + "y"},
+        UnnameableCase{"SaveNulAfterByteNamedFolder", false, "a\xff" + nul + "/x"},
+        UnnameableCase{"SaveNulAtEnd", false, "x" + nul},
+        UnnameableCase{"LoadNulInLastName", true, "x" + nul + "y"},
+        UnnameableCase{"LoadNulBeforeFolder", true, "a" + nul + "b/x"},
+        UnnameableCase{"LoadNulAfterLink", true, "l" + nul + "y"},
+        UnnameableCase{"SaveLongerThanAnyPath", false, "a/" + QByteArray(PATH_MAX, 'r')},
+        UnnameableCase{"LoadLongerThanAnyPath", true, "a/" + QByteArray(PATH_MAX, 'r')}),
+    [](const testing::TestParamInfo<UnnameableCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace

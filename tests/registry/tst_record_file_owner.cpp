@@ -5,6 +5,7 @@
 // in place (after a synced copy), or says why it cannot.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
+#include "registry/FileAttributes.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -230,5 +233,96 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OtherUsersFile>& info) {
         return std::string(info.param.name);
     });
+
+// A file saved under a new name is made as any program makes one: 0666 less the umask.
+TEST_F(RecordFileOwner, NewFileTakesTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}, mode_t{027}, mode_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+        const QByteArray file = path("new.txt");
+        ::unlink(file.constData());
+        const mode_t previous = ::umask(mask);
+        const QString message = errorOf([&] { saveRecordFile(nameOf("new.txt"), newText); });
+        ::umask(previous);
+        ASSERT_EQ(message, noError);
+        EXPECT_EQ(readBytes(file), newBytes);
+        EXPECT_EQ(statusOf(file).st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+// The copy of the old bytes that an in-place save keeps beside the file
+// belongs to the saver. Nobody who could not read or write the old file may
+// through it: its group is the old file's where the saver could give it that
+// group, else the saver's, whose members need not be in the old file's group.
+TEST(CopyBesideTheFile, LetsInNobodyTheOldFileKeptOut) {
+    for (mode_t mode = 0; mode <= 0777; ++mode) {
+        for (const bool groupKept : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << mode
+                                            << (groupKept ? ", group kept" : ", saver's group"));
+            struct stat original {};
+            original.st_mode = S_IFREG | mode;
+            const mode_t copy = copyMode(original, groupKept);
+            EXPECT_EQ(copy & 0600, 0600u) << "the saver reads and writes it";
+            EXPECT_EQ(copy & ~mode_t{0666}, 0u) << "nothing is run and no special bit is set";
+            for (const mode_t right : {mode_t{4}, mode_t{2}}) {
+                const bool othersMay = (mode & right) != 0;
+                const bool groupMay = (mode & (right << 3)) != 0;
+                EXPECT_EQ((copy & right) != 0, othersMay) << "others, right " << right;
+                // In the saver's group a member of the old file's group or an outsider may read.
+                EXPECT_EQ((copy & (right << 3)) != 0, groupKept ? groupMay : groupMay && othersMay)
+                    << "the copy's group, right " << right;
+            }
+        }
+    }
+}
+
+// An inode flag of the folder for as long as it lives.
+class FolderFlag {
+public:
+    FolderFlag(const QByteArray& folder, int flag)
+        : fd_(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) {
+            return;
+        }
+        int flags = flags_ | flag;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    FolderFlag(const FolderFlag&) = delete;
+    FolderFlag& operator=(const FolderFlag&) = delete;
+    ~FolderFlag() {
+        if (set_) {
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    [[nodiscard]] bool isSet() const { return set_; }
+
+private:
+    int fd_;
+    int flags_ = 0;
+    bool set_ = false;
+};
+
+// An append-only folder (chattr +a) takes new names and never lets them go:
+// a save there could neither put its new file in place nor take it away.
+TEST_F(RecordFileOwner, AppendOnlyFolderIsRefusedWithNothingLeft) {
+    const QByteArray sub = path("folder");
+    ASSERT_EQ(::mkdir(sub.constData(), 0755), 0);
+    const QByteArray file = sub + "/x.txt";
+    ASSERT_TRUE(writeBytes(file, oldBytes));
+    const FolderFlag appendOnly(sub, FS_APPEND_FL);
+    if (!appendOnly.isSet()) {
+        GTEST_SKIP() << "cannot make the folder append-only (needs CAP_LINUX_IMMUTABLE and ext4)";
+    }
+    for (const char* name : {"x.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        const QString typed = QFile::decodeName(sub + '/' + name);
+        EXPECT_EQ(errorOf([&] { saveRecordFile(typed, newText); }),
+                  QStringLiteral("Cannot create file ") + typed);
+        EXPECT_EQ(entriesOf(QFile::decodeName(sub)), QStringList{QStringLiteral("x.txt")});
+        EXPECT_EQ(readBytes(file), oldBytes);
+    }
+}
 
 } // namespace

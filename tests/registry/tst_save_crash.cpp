@@ -8,6 +8,11 @@
 // under an ordered and a weak model of the disk. The trace is checked first:
 // the operations, made in full, must leave what the save really left.
 //
+// A state where the file is half rewritten in place must hold, beside it, the
+// copy of the old register under the name that tells the next load so: each
+// such state is made on disk and loaded, and the load must give the old
+// register and put it back.
+//
 // The controls run the same save with one sync made a no-op by strace
 // (inject=...:retval=0: the call is not made and reports success): the
 // program goes on as if the bytes were safe, and the states must show the loss.
@@ -15,6 +20,7 @@
 #include "FileTestSupport.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
+#include "registry/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,6 +33,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using harness::writeFile;
@@ -37,6 +44,8 @@ namespace {
 // or an old tail behind new bytes passes as neither.
 const QByteArray oldRegister = registerBytes(300, "kukly lego myachi kubiki ");
 const QByteArray newRegister = registerBytes(250, "lego mashinki \xD0\xBC\xD1\x8F\xD1\x87 ");
+const QString oldText = registry::textFromRecordBytes(oldRegister);
+const QString newText = registry::textFromRecordBytes(newRegister);
 
 const QByteArray targetName = "x.txt";
 const QByteArray linkName = "y.txt"; // a second hard link to the target
@@ -44,7 +53,8 @@ const QByteArray linkName = "y.txt"; // a second hard link to the target
 // The calls that change a folder or its files, with every byte written.
 const std::vector<std::string> traceOptions = {
     "-xx", "-s", "1048576", "-e",
-    "trace=openat,write,pwrite64,ftruncate,fdatasync,fsync,renameat,renameat2,unlinkat,close"};
+    "trace=openat,write,pwrite64,ftruncate,fdatasync,fsync,renameat,renameat2,unlinkat,close,"
+    "fchmod,fchown,fsetxattr,fremovexattr"};
 
 struct Scenario {
     const char* name;
@@ -54,6 +64,12 @@ struct Scenario {
     // Saved by the relative name from inside a folder whose name is not
     // UTF-8, beside one whose name is what text would make of it.
     bool byteNamedFolder = false;
+    // The old file has a mode of its own and an extended attribute, which the
+    // new file must take and keep through a power loss.
+    bool ownMetadata = false;
+    // The old file is root's, group-writable for nobody's group, and nobody
+    // saves it: in place, as nobody cannot give a new file to root.
+    bool othersFile = false;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) {
@@ -67,6 +83,37 @@ const Scenario hardLinked{"HardLinked", "Save over a file with two hard links (i
 const Scenario byteNamedFolder{"FolderNamedByBytes",
                                "Save by a relative name in a folder whose name is not UTF-8", true,
                                false, true};
+const Scenario ownMetadata{"ModeAndAttribute",
+                           "Save over a file of mode 0640 with an extended attribute",
+                           true,
+                           false,
+                           false,
+                           true};
+const Scenario ownMetadataInPlace{
+    "ModeAndAttributeInPlace",
+    "Save over a file of mode 0640 with an extended attribute and two hard links (in place)",
+    true,
+    true,
+    false,
+    true};
+
+const Scenario othersFile{
+    "OthersGroupWritableFile",
+    "Save by nobody over root's file that nobody's group may write (in place)",
+    true,
+    false,
+    false,
+    false,
+    true};
+
+const QByteArray attributeName = "user.origin";
+const QByteArray attributeValue = "register of the year";
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 const QByteArray decoyFolder = "\xef\xbf\xbd";
 const QByteArray decoyBytes = "Preschool-9: decoy \r\n";
@@ -102,6 +149,26 @@ protected:
         if (scenario.oldFile) {
             ASSERT_TRUE(writeBytes(folderPath(targetName), oldRegister));
         }
+        if (scenario.ownMetadata) {
+            ASSERT_EQ(::chmod(folderPath(targetName).constData(), 0640), 0);
+            if (::setxattr(folderPath(targetName).constData(), attributeName.constData(),
+                           attributeValue.constData(), std::size_t(attributeValue.size()),
+                           0) != 0) {
+                GTEST_SKIP() << "the file system takes no user attributes";
+            }
+        }
+        if (scenario.othersFile) {
+            if (::geteuid() != 0) {
+                GTEST_SKIP() << "only root can give a file to another user";
+            }
+            // nobody makes files in the folder, reads the new register and writes the log.
+            ASSERT_EQ(::chmod(base_.constData(), 0711), 0);
+            ASSERT_EQ(::chown(folder_.constData(), nobody, gid_t(-1)), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(source_).constData(), 0644), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(log_).constData(), nobody, gid_t(-1)), 0);
+            ASSERT_EQ(::chown(folderPath(targetName).constData(), 0, nobody), 0);
+            ASSERT_EQ(::chmod(folderPath(targetName).constData(), 0664), 0);
+        }
         if (scenario.hardLink) {
             ASSERT_EQ(::link(folderPath(targetName).constData(), folderPath(linkName).constData()),
                       0);
@@ -130,7 +197,7 @@ protected:
             }
             const auto [found, added] = fileOfInode.emplace(status.st_ino, state.files.size());
             if (added) {
-                state.files.push_back(readBytes(folderPath(name)));
+                state.addFile(readBytes(folderPath(name)), metadataOf(folderPath(name), status));
             }
             state.entries[name] = found->second;
         }
@@ -138,13 +205,90 @@ protected:
         return state;
     }
 
+    static FileMetadata metadataOf(const QByteArray& path, const struct stat& status) {
+        FileMetadata metadata{status.st_mode & 07777, status.st_uid, status.st_gid, {}};
+        char names[4096];
+        const ssize_t size = ::listxattr(path.constData(), names, sizeof names);
+        for (const QByteArray& name : QByteArray(names, std::max<ssize_t>(size, 0)).split('\0')) {
+            char value[4096];
+            const ssize_t length = name.isEmpty() ? -1
+                                                  : ::getxattr(path.constData(), name.constData(),
+                                                               value, sizeof value);
+            if (length >= 0) {
+                metadata.attributes[name] = QByteArray(value, length);
+            }
+        }
+        return metadata;
+    }
+
     // Saves under strace (with injection, if any) and lists every crash state
     // that breaks the save's promise.
+    // What a load of the target gives in a state made on disk in a folder of its
+    // own, and what the target then holds; the folder is gone afterwards.
+    [[nodiscard]] std::string loadIn(const FolderState& state, bool& putBack) const {
+        const QByteArray place = base_ + "/state";
+        std::map<int, QByteArray> made; // file -> its first name
+        std::string result;
+        if (::mkdir(place.constData(), 0755) != 0) {
+            return "(cannot make the folder)";
+        }
+        for (const auto& [name, file] : state.entries) {
+            const QByteArray path = place + '/' + name;
+            const auto first = made.find(file);
+            if (first != made.end()) {
+                if (::link(first->second.constData(), path.constData()) != 0) {
+                    result = "(cannot link " + name.toStdString() + ")";
+                }
+                continue;
+            }
+            made.emplace(file, path);
+            if (!writeBytes(path, state.files[std::size_t(file)]) ||
+                ::chmod(path.constData(), state.metadata[std::size_t(file)].mode) != 0 ||
+                ::chown(path.constData(), state.metadata[std::size_t(file)].owner,
+                        state.metadata[std::size_t(file)].group) != 0) {
+                result = "(cannot make " + name.toStdString() + ")";
+            }
+        }
+        if (result.empty()) {
+            QString text;
+            try {
+                text = registry::loadRecordFile(QFile::decodeName(place + '/' + targetName));
+            } catch (const std::exception& error) {
+                result = std::string("the load failed: ") + error.what();
+            }
+            const QByteArray left = readBytes(place + '/' + targetName);
+            putBack = left == oldRegister &&
+                      state.files[std::size_t(state.entries.at(targetName))] != oldRegister;
+            if (result.empty()) {
+                result = text == oldText   ? (left == oldRegister ? "the old register"
+                                                                  : "the old register, not put back")
+                         : text == newText ? "the new register"
+                                           : "other bytes";
+            }
+        }
+        if (DIR* const listing = ::opendir(place.constData())) {
+            int left = 0;
+            while (const dirent* entry = ::readdir(listing)) {
+                left += QByteArrayView(entry->d_name).endsWith(".old") ? 1 : 0;
+                ::unlink((place + '/' + entry->d_name).constData());
+            }
+            ::closedir(listing);
+            if (left != 0 && result.rfind("the load failed", 0) != 0) {
+                result += ", and a copy still beside it";
+            }
+        }
+        ::rmdir(place.constData());
+        return result;
+    }
+
     void saveAndCheck(const Scenario& scenario, const std::string& injection,
                       std::vector<std::string>& problems, std::size_t& states,
                       std::size_t& operationCount) {
         FolderState before;
         ASSERT_NO_FATAL_FAILURE(prepare(scenario, before));
+        if (IsSkipped()) {
+            return;
+        }
         std::vector<std::string> strace = traceOptions;
         if (!injection.empty()) {
             strace.insert(strace.end(), {"-e", injection});
@@ -157,14 +301,17 @@ protected:
             const QByteArray target =
                 scenario.byteNamedFolder ? targetName : folderPath(targetName);
             ASSERT_NO_FATAL_FAILURE(runTraced({source_.toStdString(), target.toStdString()}, strace,
-                                              log_.toStdString(), false, status));
+                                              log_.toStdString(), scenario.othersFile, status));
         }
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == childDone)
             << "the save " << describeStatus(status);
 
         std::string error;
+        const Creator creator = scenario.othersFile
+                                    ? Creator{nobody, gid_t(nobody), currentUmask()}
+                                    : Creator{::geteuid(), ::getegid(), currentUmask()};
         const std::vector<FileOperation> operations = operationsOfTrace(
-            log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, error);
+            log_, scenario.byteNamedFolder ? QByteArray(".") : folder_, before, creator, error);
         ASSERT_TRUE(error.empty()) << error;
         operationCount = operations.size();
         // The operations, made in full, leave what the save left.
@@ -176,7 +323,14 @@ protected:
             ASSERT_EQ(modelled.files[std::size_t(modelled.entries.at(name))],
                       real.files[std::size_t(file)])
                 << name.toStdString();
+            ASSERT_EQ(modelled.metadata[std::size_t(modelled.entries.at(name))].describe(),
+                      real.metadata[std::size_t(file)].describe())
+                << name.toStdString();
         }
+        // What the old file let in, which the new register must keep.
+        const FileMetadata oldMetadata =
+            scenario.oldFile ? before.metadata[std::size_t(before.entries.at(targetName))]
+                             : FileMetadata();
 
         if (scenario.byteNamedFolder) {
             EXPECT_EQ(readBytes(base_ + '/' + decoyFolder + '/' + targetName), decoyBytes);
@@ -187,11 +341,14 @@ protected:
         }
         const auto check = [&](const FolderState& state, std::size_t made,
                                const std::string&) -> std::string {
-            // A copy beside the file that holds the old bytes keeps them while it is rewritten.
-            bool oldKept = false;
             for (const auto& [name, file] : state.entries) {
-                oldKept = oldKept || (std::find(names.begin(), names.end(), name) == names.end() &&
-                                      state.files[std::size_t(file)] == oldRegister);
+                const bool copy = std::find(names.begin(), names.end(), name) == names.end() &&
+                                  state.files[std::size_t(file)] == oldRegister;
+                const mode_t copyMode = state.metadata[std::size_t(file)].mode;
+                if (copy && scenario.oldFile && (copyMode & 0077 & ~oldMetadata.mode) != 0) {
+                    return "the copy " + name.toStdString() + " lets in more than the old file (" +
+                           state.metadata[std::size_t(file)].describe() + ")";
+                }
             }
             for (const QByteArray& name : names) {
                 const auto found = state.entries.find(name);
@@ -205,6 +362,12 @@ protected:
                                   : (bytes == newRegister
                                          ? "the new register"
                                          : std::to_string(bytes.size()) + " other bytes"));
+                const FileMetadata& metadata =
+                    absent ? oldMetadata : state.metadata[std::size_t(found->second)];
+                if (scenario.oldFile && bytes == newRegister && !(metadata == oldMetadata)) {
+                    return name.toStdString() + " holds the new register with " +
+                           metadata.describe() + ", not the old file's " + oldMetadata.describe();
+                }
                 if (made == operations.size()) {
                     if (bytes != newRegister || absent) {
                         return "the save returned, but " + name.toStdString() + " holds " + holds;
@@ -213,15 +376,24 @@ protected:
                 }
                 const bool whole =
                     absent ? !scenario.oldFile : bytes == oldRegister || bytes == newRegister;
-                if (!whole && !(scenario.oldFile && oldKept)) {
-                    return name.toStdString() + " holds " + holds +
-                           " and no copy beside it the old register";
+                if (!whole) {
+                    // The next load must find the copy and put the old register back.
+                    bool putBack = false;
+                    const std::string loaded = loadIn(state, putBack);
+                    if (loaded != "the old register" || !putBack) {
+                        return name.toStdString() + " holds " + holds + ", and its load gives " +
+                               loaded;
+                    }
+                    ++putBackStates;
+                    return {};
                 }
             }
             return {};
         };
         states = forEachCrashState(before, operations, check, problems);
     }
+
+    std::size_t putBackStates = 0; // states half rewritten that a load put right
 
     QTemporaryDir dir_;
     const QByteArray base_ = QFile::encodeName(dir_.path());
@@ -243,12 +415,14 @@ TEST_P(EveryCrashState, HoldsOldOrNewRegisterWhole) {
         ADD_FAILURE() << problem;
     }
     std::cout << scenario.title << ": " << operations << " file system operations, " << states
-              << " crash states, " << problems.size() << " that break the promise\n"
+              << " crash states, " << problems.size() << " that break the promise, "
+              << putBackStates << " half rewritten that the next load put right\n"
               << std::flush;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EveryCrashState,
-                         testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder),
+                         testing::Values(overOldRegister, toNewName, hardLinked, byteNamedFolder,
+                                         ownMetadata, ownMetadataInPlace, othersFile),
                          [](const testing::TestParamInfo<Scenario>& info) {
                              return std::string(info.param.name);
                          });
@@ -282,14 +456,14 @@ TEST_P(WithoutOneSync, LosesTheRegister) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, WithoutOneSync,
     testing::Values(
-        Control{"NewFileUnsynced", overOldRegister, "inject=fdatasync:retval=0:when=1"},
-        Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
-        Control{"NewNameFileUnsynced", toNewName, "inject=fdatasync:retval=0:when=1"},
-        Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
-        Control{"InPlaceCopyUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
-        Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
-        Control{"InPlaceRewriteUnsynced", hardLinked, "inject=fdatasync:retval=0:when=2"},
-        Control{"ByteNamedFolderUnsynced", byteNamedFolder, "inject=fsync:retval=0:when=1"}),
+        Control{"NewFileUnsynced", overOldRegister, "inject=fsync:retval=0:when=1"},
+        Control{"FolderUnsynced", overOldRegister, "inject=fsync:retval=0:when=2"},
+        Control{"NewNameFileUnsynced", toNewName, "inject=fsync:retval=0:when=1"},
+        Control{"NewNameFolderUnsynced", toNewName, "inject=fsync:retval=0:when=2"},
+        Control{"InPlaceCopyUnsynced", hardLinked, "inject=fsync:retval=0:when=1"},
+        Control{"InPlaceCopyNameUnsynced", hardLinked, "inject=fsync:retval=0:when=2"},
+        Control{"InPlaceRewriteUnsynced", hardLinked, "inject=fdatasync:retval=0:when=1"},
+        Control{"ByteNamedFolderUnsynced", byteNamedFolder, "inject=fsync:retval=0:when=2"}),
     [](const testing::TestParamInfo<Control>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,6 +19,12 @@
 // Each kill run's own trace must match the first run's up to call N, which
 // shows that the kill fell where it was meant to.
 //
+// A save that keeps the file and rewrites it in place (a file with a second
+// hard link; a group-writable file of another user, whose owner the saver
+// cannot give a new file) may be killed with the file half rewritten. The copy
+// of the old register beside it then says so, and the next load or save puts
+// the old register back: what counts there is what that load or save finds.
+//
 // What a kill cannot show: a killed process leaves the kernel's page cache
 // behind, so the file's data and the rename are seen whole whether or not they
 // reached the disk. The save's syncs matter only when the machine loses power;
@@ -33,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -63,6 +70,33 @@ namespace {
 // that a mixture of the two or an old tail behind new bytes cannot pass as either.
 const QByteArray oldRegister = registerBytes(3500, "kukly lego myachi kubiki ");
 const QByteArray newRegister = registerBytes(3000, "lego mashinki \xD0\xBC\xD1\x8F\xD1\x87 ");
+
+// The lines of the preschooltoys.file log while it lives.
+class LogCatcher {
+public:
+    LogCatcher()
+        : previous_(qInstallMessageHandler(keep)) {
+        lines().clear();
+    }
+    LogCatcher(const LogCatcher&) = delete;
+    LogCatcher& operator=(const LogCatcher&) = delete;
+    ~LogCatcher() { qInstallMessageHandler(previous_); }
+
+    [[nodiscard]] QString text() const { return lines().join(u'\n'); }
+
+private:
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (context.category == QByteArrayView("preschooltoys.file")) {
+            lines().push_back(message);
+        }
+    }
+
+    QtMessageHandler previous_;
+};
 
 // The system calls in an strace -f log, by name, in order. Signal and exit
 // lines are no calls, nor is the second half of a call that another thread's
@@ -96,9 +130,11 @@ std::vector<std::string> callsInLog(const QString& logName, std::vector<std::str
 struct Scenario {
     const char* name;
     const char* title;
-    bool oldFile;        // the target exists before the save
-    int heldLock;        // a flock another process holds on it, or 0
-    bool readOnlyFolder; // the target's folder may not be written
+    bool oldFile;            // the target exists before the save
+    int heldLock;            // a flock another process holds on it, or 0
+    bool readOnlyFolder;     // the target's folder may not be written
+    bool hardLink = false;   // the target has a second name, y.txt: it is rewritten in place
+    bool othersFile = false; // the target is root's, group-writable, saved by nobody: in place
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) {
@@ -107,6 +143,18 @@ void PrintTo(const Scenario& scenario, std::ostream* os) {
 
 bool saves(const Scenario& scenario) {
     return scenario.heldLock == 0 && !scenario.readOnlyFolder;
+}
+
+bool inPlace(const Scenario& scenario) {
+    return scenario.hardLink || scenario.othersFile;
+}
+
+// The name of a whole copy of the old register beside x.txt, which tells a
+// rewrite in place was under way: x.txt.XXXXXX.<16 hex>.<16 hex>.old.
+bool isRewriteCopy(const QString& entry) {
+    static const QRegularExpression form(
+        QStringLiteral("^x\\.txt\\.[A-Za-z0-9]{6}\\.[0-9a-f]{16}\\.[0-9a-f]{16}\\.old$"));
+    return form.match(entry).hasMatch();
 }
 
 enum class Content { Absent, Old, New, Other };
@@ -140,6 +188,11 @@ Content contentOf(const QString& name) {
     const QByteArray bytes = file.readAll();
     return bytes == oldRegister ? Content::Old
                                 : (bytes == newRegister ? Content::New : Content::Other);
+}
+
+QByteArray bytesOf(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a file holds, in words, with the size of anything but the two registers.
@@ -210,6 +263,8 @@ protected:
     // file belong to owner, the user who saves, so that in a read-only folder
     // only the folder's permissions refuse the save.
     void prepareFolder(const Scenario& scenario, uid_t owner) {
+        // Another user's file: root's, in nobody's group, which may write it.
+        const uid_t fileOwner = scenario.othersFile ? 0 : owner;
         ASSERT_TRUE(QFile::setPermissions(folder_, writableFolder));
         ASSERT_EQ(::chown(QFile::encodeName(folder_).constData(), owner, gid_t(-1)), 0);
         QDir folder(folder_);
@@ -218,7 +273,17 @@ protected:
         }
         if (scenario.oldFile) {
             ASSERT_TRUE(writeFile(target_, oldRegister));
-            ASSERT_EQ(::chown(QFile::encodeName(target_).constData(), owner, gid_t(-1)), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(target_).constData(), fileOwner,
+                              scenario.othersFile ? gid_t(nobody) : gid_t(-1)),
+                      0);
+            if (scenario.othersFile) {
+                ASSERT_EQ(::chmod(QFile::encodeName(target_).constData(), 0664), 0);
+            }
+            if (scenario.hardLink) {
+                ASSERT_EQ(::link(QFile::encodeName(target_).constData(),
+                                 QFile::encodeName(link_).constData()),
+                          0);
+            }
             struct stat status {};
             ASSERT_EQ(::stat(QFile::encodeName(target_).constData(), &status), 0);
             oldInode_ = status.st_ino;
@@ -240,12 +305,46 @@ protected:
         found.target = contentOf(target_);
         found.targetHolds = whatIsIn(target_);
         for (const QString& entry : folderEntries()) {
-            if (entry != targetName) {
+            if (entry != targetName && entry != linkName) {
                 found.beside.push_back(entry + QStringLiteral(" (") +
                                        whatIsIn(folder_ + u'/' + entry) + u')');
             }
         }
         return found;
+    }
+
+    // A file half rewritten and the copy beside it, to be made again.
+    struct HalfRewritten {
+        QByteArray target;
+        QString copyName;
+        QByteArray copy;
+        struct stat copyStatus {};
+    };
+
+    [[nodiscard]] HalfRewritten halfRewritten() const {
+        HalfRewritten state;
+        state.target = bytesOf(target_);
+        for (const QString& entry : folderEntries()) {
+            if (isRewriteCopy(entry)) {
+                state.copyName = folder_ + u'/' + entry;
+                state.copy = bytesOf(state.copyName);
+                ::stat(QFile::encodeName(state.copyName).constData(), &state.copyStatus);
+            }
+        }
+        return state;
+    }
+
+    // The file's bytes go back into its own inode, which the second name shares.
+    void restore(const HalfRewritten& state) const {
+        QFile file(target_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(state.target), state.target.size());
+        file.close();
+        ASSERT_FALSE(state.copyName.isEmpty());
+        ASSERT_TRUE(writeFile(state.copyName, state.copy));
+        const QByteArray copy = QFile::encodeName(state.copyName);
+        ASSERT_EQ(::chown(copy.constData(), state.copyStatus.st_uid, state.copyStatus.st_gid), 0);
+        ASSERT_EQ(::chmod(copy.constData(), state.copyStatus.st_mode & 07777), 0);
     }
 
     [[nodiscard]] bool targetIsOldInode() const {
@@ -276,6 +375,7 @@ protected:
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
         QFileDevice::ReadOther | QFileDevice::ExeOther;
     static inline const QString targetName = QStringLiteral("x.txt");
+    static inline const QString linkName = QStringLiteral("y.txt");
 
     QTemporaryDir dir_;
     const QString source_ = dir_.filePath(QStringLiteral("new.txt"));
@@ -283,6 +383,7 @@ protected:
     const QString log_ = dir_.filePath(QStringLiteral("strace.log"));
     const QString folder_ = dir_.filePath(QStringLiteral("folder"));
     const QString target_ = folder_ + u'/' + targetName;
+    const QString link_ = folder_ + u'/' + linkName;
     ino_t oldInode_ = 0;
 };
 
@@ -309,6 +410,30 @@ bool syncsAroundTheRename(const std::vector<std::string>& calls) {
     }
     return std::any_of(write.base(), renameAt, isSync) &&
            std::any_of(renameAt + 1, calls.end(), isSync);
+}
+
+// Whether the calls of a rewrite in place sync the copy of the old register
+// before the rename that tells it is whole, sync the folder after it before
+// the file's first write, and sync the file after its last: a power loss then
+// finds the old register, the new one, or the copy whole under its name.
+bool syncsAroundTheRewrite(const std::vector<std::string>& calls) {
+    const auto rename = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+        return call.rfind("rename", 0) == 0;
+    });
+    if (rename == calls.rend()) {
+        return false;
+    }
+    const auto renameAt = rename.base() - 1;
+    const auto firstWrite = std::find(renameAt, calls.end(), std::string("pwrite64"));
+    const auto lastWrite = std::find(calls.rbegin(), calls.rend(), std::string("pwrite64"));
+    if (firstWrite == calls.end() || lastWrite == calls.rend()) {
+        return false;
+    }
+    const auto copyWrite =
+        std::find(std::make_reverse_iterator(renameAt), calls.rend(), std::string("pwrite64"));
+    return copyWrite != calls.rend() && std::any_of(copyWrite.base(), renameAt, isSync) &&
+           std::any_of(renameAt + 1, firstWrite, isSync) &&
+           std::any_of(lastWrite.base(), calls.end(), isSync);
 }
 
 std::string callList(const std::vector<std::string>& calls) {
@@ -352,8 +477,11 @@ void listOutcomes(const Scenario& scenario, const std::vector<std::string>& call
 
 TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
     const Scenario& scenario = GetParam();
+    if (scenario.othersFile && ::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
     // Permissions do not hold back root: a child that must be refused by them runs as nobody.
-    const bool asNobody = scenario.readOnlyFolder && ::geteuid() == 0;
+    const bool asNobody = (scenario.readOnlyFolder || scenario.othersFile) && ::geteuid() == 0;
     const uid_t owner = asNobody ? nobody : ::geteuid();
     const QString newText = loadRecordFile(source_);
     const QString oldText = loadRecordFile(oldCopy_);
@@ -377,7 +505,9 @@ TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
     ASSERT_EQ(whole.pids.size(), 1u);
     ASSERT_GE(whole.calls.size(), 2u);
     ASSERT_EQ(whole.calls.back(), "exit_group");
-    if (saves(scenario)) {
+    if (inPlace(scenario)) {
+        EXPECT_TRUE(syncsAroundTheRewrite(whole.calls)) << callList(whole.calls);
+    } else if (saves(scenario)) {
         EXPECT_TRUE(syncsAroundTheRename(whole.calls)) << callList(whole.calls);
     }
 
@@ -402,13 +532,53 @@ TEST_P(SaveKill, LeavesOldOrNewFileAtEveryCall) {
                   std::vector<std::string>(whole.calls.begin(), whole.calls.begin() + long(n)))
             << "the save did not take the same way as the traced one, or was killed elsewhere";
 
-        const Outcome found = outcome();
+        Outcome found = outcome();
+        EXPECT_LE(found.beside.size(), 1) << found.kind();
+        if (scenario.hardLink) {
+            EXPECT_EQ(contentOf(link_), found.target) << "the second name holds another file";
+        }
+        if (inPlace(scenario)) {
+            // Half rewritten, the file has the whole old register in a copy beside it.
+            const bool copyBeside =
+                std::any_of(found.beside.begin(), found.beside.end(), [](const QString& entry) {
+                    return isRewriteCopy(entry.section(u' ', 0, 0)) &&
+                           entry.endsWith(QStringLiteral("(the old register)"));
+                });
+            EXPECT_TRUE(found.target != Content::Other || copyBeside) << found.kind();
+            // What the kill leaves counts as what the next load or save finds.
+            const Content recovered = found.target == Content::New ? after : before;
+            // A file half rewritten is put right by a load, then made so again for a save.
+            const bool both = found.target == Content::Other;
+            const HalfRewritten state = both ? halfRewritten() : HalfRewritten();
+            if (n % 2 == 1 || both) {
+                // The next load finds what the kill left and puts the old register back.
+                EXPECT_EQ(loaded(target_), recovered == Content::New ? newText : oldText)
+                    << found.kind();
+                EXPECT_EQ(contentOf(target_), recovered) << found.kind();
+            }
+            if (both) {
+                ASSERT_NO_FATAL_FAILURE(restore(state));
+            }
+            if (n % 2 == 0 || both) {
+                // Or the next save, which names what it put back in the log.
+                const LogCatcher log;
+                QFile::setPermissions(folder_, writableFolder);
+                EXPECT_NO_THROW(saveRecordFile(target_, newText));
+                EXPECT_EQ(log.text().contains(QStringLiteral("put back the old register from ")),
+                          found.target == Content::Other)
+                    << log.text().toStdString();
+            }
+            found.target = recovered;
+            const QStringList left = folderEntries();
+            EXPECT_TRUE(std::none_of(left.begin(), left.end(), isRewriteCopy))
+                << left.join(u", ").toStdString();
+        }
         outcomes.push_back(found);
         EXPECT_TRUE(found.target == before || found.target == after) << found.kind();
-        EXPECT_LE(found.beside.size(), 1) << found.kind();
-        if (found.target == Content::Old) {
+        const Content now = contentOf(target_);
+        if (now == Content::Old) {
             EXPECT_EQ(loaded(target_), oldText);
-        } else if (found.target == Content::New) {
+        } else if (now == Content::New) {
             EXPECT_EQ(loaded(target_), newText);
         }
         if (!saves(scenario)) {
@@ -444,7 +614,13 @@ INSTANTIATE_TEST_SUITE_P(
                              LOCK_SH, false},
                     Scenario{"ExclusiveLockHeld", "Save while another process holds LOCK_EX", true,
                              LOCK_EX, false},
-                    Scenario{"ReadOnlyFolder", "Save into a read-only folder", true, 0, true}),
+                    Scenario{"ReadOnlyFolder", "Save into a read-only folder", true, 0, true},
+                    Scenario{"HardLinked", "Save over a file with two hard links (in place)", true,
+                             0, false, true},
+                    Scenario{"OthersGroupWritableFile",
+                             "Save by nobody over root's file that nobody's group may write (in "
+                             "place)",
+                             true, 0, false, false, true}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 } // namespace

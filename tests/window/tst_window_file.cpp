@@ -1,6 +1,7 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -191,6 +192,59 @@ private Q_SLOTS:
         driver.pick(Row::save);
         QCOMPARE(contentsOf(pathOf(QStringLiteral("corrected.txt"))), records.toUtf8());
         QCOMPARE(driver.shownControls(), menu);
+    }
+
+    // A name pasted with a NUL in it names no file: every system call would read
+    // it only up to the NUL and reach another file. It is refused, and no file
+    // is read or written.
+    void nameWithANulIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("refusal");
+        const QString save = QStringLiteral("Cannot create file ");
+        QTest::newRow("save, NUL before the folder")
+            << QStringLiteral(u"nul/a\u0000b/x") << Row::save << save;
+        QTest::newRow("save, NUL after a link")
+            << QStringLiteral(u"nul/l\u0000y") << Row::save << save;
+        QTest::newRow("load, NUL in the last name")
+            << QStringLiteral(u"nul/a/x\u0000y") << Row::load
+            << QStringLiteral("Cannot open file ");
+    }
+
+    void nameWithANulIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(QString, refusal);
+        const QByteArray old = "Preschool-1: OLD precious\r\n";
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("nul/a")));
+        QVERIFY(writeFile(pathOf(QStringLiteral("nul/a/x")), old));
+        QVERIFY(writeFile(pathOf(QStringLiteral("nul/x")), old));
+        QFile::remove(pathOf(QStringLiteral("nul/l")));
+        QVERIFY(QFile::link(QStringLiteral("x"), pathOf(QStringLiteral("nul/l"))));
+        WindowDriver driver;
+        const QString records = QStringLiteral("Preschool-3: lego \r\n");
+        driver.setRecords(records);
+        driver.click(driver.Button2());
+        QGuiApplication::clipboard()->setText(name);
+        driver.Edit1()->setFocus(Qt::OtherFocusReason);
+        QTest::keySequence(driver.Edit1(), QKeySequence::Paste);
+        QCOMPARE(driver.Edit1()->text(), name);
+        driver.enter();
+        driver.pick(row);
+        QCOMPARE(driver.dialogs().shown.size(), std::size_t{1});
+        QCOMPARE(driver.dialogs().shown.front().kind, QStringLiteral("error"));
+        QCOMPARE(driver.dialogs().shown.front().text, refusal + name + u'.');
+        QCOMPARE(driver.records(), records);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("nul/a/x"))), old);
+        QCOMPARE(contentsOf(pathOf(QStringLiteral("nul/x"))), old);
+        QCOMPARE(
+            QDir(pathOf(QStringLiteral("nul")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("a"), QStringLiteral("l"), QStringLiteral("x")}));
+        QCOMPARE(
+            QDir(pathOf(QStringLiteral("nul/a")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("x")});
     }
 
     // A register too large to load in one go goes in piece by piece, whole and
