@@ -2,6 +2,7 @@
 
 #include "LinearWrapLayout.hpp"
 #include "StepGuard.hpp"
+#include "TextReplacementNotice.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -97,6 +98,8 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
 
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
                    const std::function<bool()>& stopRequested) {
+    // A screen reader is told once, after the fill, not sent the text as it goes in.
+    TextReplacementNotice notice(box);
     if (rawText.size() <= recordBoxFillInOnePiece) {
         box.setPlainText(rawText.toString());
         return;
@@ -133,7 +136,7 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
         }
         progress.setValue(int(start * progressSteps / rawText.size()));
         // The window and the dialog repaint, and Cancel is heard.
-        QCoreApplication::processEvents();
+        notice.unheld([] { QCoreApplication::processEvents(); });
         if (progress.wasCanceled() || stopRequested()) {
             progress.hide();
             throw StepStopped{};
@@ -142,10 +145,12 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     // Gone before the last long step, dropping the old register, so that it is
     // never left on screen unpainted.
     progress.hide();
-    QCoreApplication::processEvents();
+    notice.unheld([] { QCoreApplication::processEvents(); });
     document.setUndoRedoEnabled(true);
     kept.drop();
     // What the dialog covered is painted before the caller's own last steps.
-    QCoreApplication::processEvents();
-    window.repaint();
+    notice.unheld([&window] {
+        QCoreApplication::processEvents();
+        window.repaint();
+    });
 }

@@ -1,0 +1,107 @@
+#include "TextReplacementNotice.hpp"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QPlainTextEdit>
+#include <exception>
+
+namespace {
+
+// The box whose text events are held back, and the handler that was installed
+// before (none: Qt's own bridge to the screen reader).
+QObject* heldBox = nullptr;
+QAccessible::UpdateHandler previousHandler = nullptr;
+
+bool isTextChange(QAccessible::Event type) {
+    return type == QAccessible::TextInserted || type == QAccessible::TextRemoved ||
+           type == QAccessible::TextUpdated;
+}
+
+void holdTextChanges(QAccessibleEvent* event);
+
+void passOn(QAccessibleEvent* event) {
+    if (previousHandler != nullptr) {
+        previousHandler(event);
+        return;
+    }
+    // Qt gives an event to its bridge only while no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(holdTextChanges);
+}
+
+void holdTextChanges(QAccessibleEvent* event) {
+    if (event->object() == heldBox && isTextChange(event->type())) {
+        return;
+    }
+    passOn(event);
+}
+
+QString startOf(QPlainTextEdit& box) {
+    QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(&box);
+    QAccessibleTextInterface* const text =
+        accessible != nullptr ? accessible->textInterface() : nullptr;
+    if (text == nullptr) {
+        return {};
+    }
+    return text->text(0, std::min(text->characterCount(), TextReplacementNotice::toldCharacters));
+}
+
+} // namespace
+
+TextReplacementNotice::TextReplacementNotice(QPlainTextEdit& box)
+    : box_(&box)
+    , exceptionsAtStart_(std::uncaught_exceptions()) {
+    if (heldBox != nullptr) {
+        box_ = nullptr;
+        return;
+    }
+    oldStart_ = startOf(box);
+    heldBox = &box;
+    previousHandler = QAccessible::installUpdateHandler(holdTextChanges);
+}
+
+TextReplacementNotice::~TextReplacementNotice() {
+    if (box_ == nullptr) {
+        return;
+    }
+    QAccessible::installUpdateHandler(previousHandler);
+    heldBox = nullptr;
+    previousHandler = nullptr;
+    if (std::uncaught_exceptions() == exceptionsAtStart_) {
+        try {
+            tell();
+        } catch (...) {
+            // The screen reader reads the new text when it next asks.
+        }
+    }
+}
+
+TextReplacementNotice::Unheld::Unheld(const TextReplacementNotice& notice)
+    : holding_(notice.box_ != nullptr) {
+    if (holding_) {
+        QAccessible::installUpdateHandler(previousHandler);
+    }
+}
+
+TextReplacementNotice::Unheld::~Unheld() {
+    if (holding_) {
+        QAccessible::installUpdateHandler(holdTextChanges);
+    }
+}
+
+void TextReplacementNotice::tell() {
+    // Qt 6.4 workaround (no report: what was seen): its AT-SPI bridge sends
+    // nothing for a QAccessibleTextUpdateEvent (it reads it as an insertion
+    // only when the event is one), so the replacement goes as what AT-SPI
+    // itself has, a removal and an insertion.
+    if (!oldStart_.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(box_, 0, oldStart_);
+        QAccessible::updateAccessibility(&removed);
+    }
+    const QString newStart = startOf(*box_);
+    if (!newStart.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(box_, 0, newStart);
+        QAccessible::updateAccessibility(&inserted);
+    }
+}

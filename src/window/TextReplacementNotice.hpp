@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QPlainTextEdit;
+
+// While one lives, the text events that Qt sends a screen reader for each
+// change of the box's document (every one carrying the text it inserted,
+// whole) are held back; when it ends without an exception, the screen reader
+// is told once that the box's text was replaced (the start of the old text
+// removed, the start of the new one inserted), with no more of either. A load that puts a long
+// register in piece by piece thus sends a few hundred characters over the accessibility bus, not
+// the whole register a piece at a time, and the screen reader stays free to speak the progress
+// meanwhile. Other events, of the box and of every other control, pass as they come; those of the
+// events handled in unheld() pass untouched (a list's model change is then not taken twice by Qt).
+// One lives at a time.
+class TextReplacementNotice {
+public:
+    // At most this many characters of the old and the new text are told.
+    static constexpr int toldCharacters = 256;
+
+    explicit TextReplacementNotice(QPlainTextEdit& box);
+    ~TextReplacementNotice();
+    TextReplacementNotice(const TextReplacementNotice&) = delete;
+    TextReplacementNotice& operator=(const TextReplacementNotice&) = delete;
+
+    // Runs step (the event loop, say) with no event held back.
+    template <typename Step> void unheld(Step step) {
+        const Unheld unheld(*this);
+        step();
+    }
+
+private:
+    class Unheld {
+    public:
+        explicit Unheld(const TextReplacementNotice& notice);
+        ~Unheld();
+        Unheld(const Unheld&) = delete;
+        Unheld& operator=(const Unheld&) = delete;
+
+    private:
+        bool holding_;
+    };
+
+    void tell();
+
+    QPointer<QPlainTextEdit> box_;
+    QString oldStart_;
+    int exceptionsAtStart_;
+};
