@@ -124,17 +124,25 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     QObject::connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
 
     QTextCursor cursor(&document);
+    qint64 progressShownAt = 0;
     for (qsizetype start = 0; start < rawText.size();) {
         const qsizetype end = pieceEnd(rawText, start);
         cursor.insertText(rawText.sliced(start, end - start).toString());
         start = end;
-        if (start < rawText.size() && !progress.isVisible() &&
-            clock.elapsed() >= recordBoxFillProgressDelay.count()) {
+        const bool showNow = start < rawText.size() && !progress.isVisible() &&
+                             clock.elapsed() >= recordBoxFillProgressDelay.count();
+        // The bar moves on now and then, not at every piece: a screen reader
+        // asks about each move, and would be busy with them instead of
+        // speaking the dialog.
+        if (showNow || clock.elapsed() - progressShownAt >= recordBoxFillProgressStep.count()) {
+            progress.setValue(int(start * progressSteps / rawText.size()));
+            progressShownAt = clock.elapsed();
+        }
+        if (showNow) {
             progress.show();
             // Escape reaches it, as it would a modal dialog.
             progress.activateWindow();
         }
-        progress.setValue(int(start * progressSteps / rawText.size()));
         // The window and the dialog repaint, and Cancel is heard.
         notice.unheld([] { QCoreApplication::processEvents(); });
         if (progress.wasCanceled() || stopRequested()) {

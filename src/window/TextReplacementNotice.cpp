@@ -12,9 +12,12 @@ namespace {
 QObject* heldBox = nullptr;
 QAccessible::UpdateHandler previousHandler = nullptr;
 
-bool isTextChange(QAccessible::Event type) {
+// A change of the text, or a move of the caret or the selection with it: a
+// screen reader asks the box about each, which waits for the next piece.
+bool isTextEvent(QAccessible::Event type) {
     return type == QAccessible::TextInserted || type == QAccessible::TextRemoved ||
-           type == QAccessible::TextUpdated;
+           type == QAccessible::TextUpdated || type == QAccessible::TextCaretMoved ||
+           type == QAccessible::TextSelectionChanged;
 }
 
 void holdTextChanges(QAccessibleEvent* event);
@@ -31,7 +34,7 @@ void passOn(QAccessibleEvent* event) {
 }
 
 void holdTextChanges(QAccessibleEvent* event) {
-    if (event->object() == heldBox && isTextChange(event->type())) {
+    if (event->object() == heldBox && isTextEvent(event->type())) {
         return;
     }
     passOn(event);

@@ -7,7 +7,8 @@ class QPlainTextEdit;
 
 // While one lives, the text events that Qt sends a screen reader for each
 // change of the box's document (every one carrying the text it inserted,
-// whole) are held back; when it ends without an exception, the screen reader
+// whole, and a move of the caret, which the screen reader then asks about)
+// are held back; when it ends without an exception, the screen reader
 // is told once that the box's text was replaced (the start of the old text
 // removed, the start of the new one inserted), with no more of either. A load that puts a long
 // register in piece by piece thus sends a few hundred characters over the accessibility bus, not
