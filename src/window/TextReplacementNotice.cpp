@@ -94,17 +94,8 @@ TextReplacementNotice::Unheld::~Unheld() {
 }
 
 void TextReplacementNotice::tell() {
-    // Qt 6.4 workaround (no report: what was seen): its AT-SPI bridge sends
-    // nothing for a QAccessibleTextUpdateEvent (it reads it as an insertion
-    // only when the event is one), so the replacement goes as what AT-SPI
-    // itself has, a removal and an insertion.
-    if (!oldStart_.isEmpty()) {
-        QAccessibleTextRemoveEvent removed(box_, 0, oldStart_);
-        QAccessible::updateAccessibility(&removed);
-    }
-    const QString newStart = startOf(*box_);
-    if (!newStart.isEmpty()) {
-        QAccessibleTextInsertEvent inserted(box_, 0, newStart);
-        QAccessible::updateAccessibility(&inserted);
-    }
+    // AT-SPI hears this as the start of the old text removed and the start of
+    // the new one inserted.
+    QAccessibleTextUpdateEvent event(box_, 0, oldStart_, startOf(*box_));
+    QAccessible::updateAccessibility(&event);
 }
