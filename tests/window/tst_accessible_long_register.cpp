@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -185,6 +186,14 @@ private Q_SLOTS:
         QCOMPARE(text.text(start, end).size(), accessible_text::longestPiece);
         text.removeSelection(0);
         QCOMPARE(text.selectionCount(), 0);
+
+        // Scrolled to the top, the first lines have a place, the caret's none.
+        box.verticalScrollBar()->setValue(0);
+        settle();
+        const QRect first = text.characterRect(0);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(viewport.contains(first));
+        QVERIFY(text.characterRect(length - 1).isEmpty());
     }
 };
 
