@@ -608,6 +608,109 @@ void screenReaderReading(benchmark::State& state) {
     }
 }
 
+// The record box shown in Add mode over the whole register, a number just
+// entered, its caret on the new line: its accessible text interface.
+QAccessibleTextInterface& shownRegisterText(WindowDriver& session, qsizetype lines) {
+    session.setRecords(registerText(lines, heldSeed));
+    session.click(session.Button1());
+    session.type(QStringLiteral("7777777"));
+    session.enter();
+    settle();
+    return *QAccessible::queryAccessibleInterface(session.Memo1())->textInterface();
+}
+
+// Where the whole text of the record box is on screen, as Qt's bridge to
+// AT-SPI answers GetRangeExtents: one characterRect for every offset.
+void screenReaderRangeExtents(benchmark::State& state) {
+    WindowDriver session;
+    QAccessibleTextInterface& text = shownRegisterText(session, state.range(0));
+    const int length = text.characterCount();
+    QRect extents;
+    for (auto _ : state) {
+        extents = text.characterRect(0);
+        for (int offset = 1; offset <= length; ++offset) {
+            extents = extents | text.characterRect(offset);
+        }
+        benchmark::DoNotOptimize(extents);
+    }
+    if (extents.isEmpty()) {
+        state.SkipWithError("nothing of the text was on screen");
+    }
+}
+
+// A text interface that has no place for any character and answers nothing
+// else: what Qt's bridge itself spends on GetRangeExtents over as many offsets.
+class NoPlaces : public QAccessibleTextInterface {
+public:
+    explicit NoPlaces(int length)
+        : length_(length) {}
+    void selection(int /*index*/, int* start, int* end) const override { *start = *end = 0; }
+    [[nodiscard]] int selectionCount() const override { return 0; }
+    void addSelection(int /*start*/, int /*end*/) override {}
+    void removeSelection(int /*index*/) override {}
+    void setSelection(int /*index*/, int /*start*/, int /*end*/) override {}
+    [[nodiscard]] int cursorPosition() const override { return 0; }
+    void setCursorPosition(int /*position*/) override {}
+    [[nodiscard]] QString text(int /*start*/, int /*end*/) const override { return {}; }
+    [[nodiscard]] int characterCount() const override { return length_; }
+    [[nodiscard]] QRect characterRect(int /*offset*/) const override { return {}; }
+    [[nodiscard]] int offsetAtPoint(const QPoint& /*point*/) const override { return -1; }
+    void scrollToSubstring(int /*start*/, int /*end*/) override {}
+    [[nodiscard]] QString attributes(int /*offset*/, int* start, int* end) const override {
+        *start = *end = 0;
+        return {};
+    }
+
+private:
+    int length_;
+};
+
+void screenReaderRangeExtentsFloor(benchmark::State& state) {
+    const int length = int(registerText(state.range(0), heldSeed).size());
+    NoPlaces places(length);
+    // Called through the interface, as the bridge calls it, never inlined.
+    QAccessibleTextInterface* text = &places;
+    benchmark::DoNotOptimize(text);
+    QRect extents;
+    for (auto _ : state) {
+        extents = text->characterRect(0);
+        for (int offset = 1; offset <= length; ++offset) {
+            extents = extents | text->characterRect(offset);
+        }
+        benchmark::DoNotOptimize(extents);
+    }
+}
+
+// Each of the other questions a screen reader may ask over the whole text of
+// the record box: its text (GetText(0, -1)), the whole text as one item, the
+// character at a point, the place of the caret, a selection of everything
+// and the attributes of the middle.
+void screenReaderWholeText(benchmark::State& state) {
+    WindowDriver session;
+    QAccessibleTextInterface& text = shownRegisterText(session, state.range(0));
+    const int length = text.characterCount();
+    const QWidget& viewport = *session.Memo1()->viewport();
+    const QPoint centre = viewport.mapToGlobal(viewport.rect().center());
+    int start = 0;
+    int end = 0;
+    QString read;
+    for (auto _ : state) {
+        read = text.text(0, length);
+        benchmark::DoNotOptimize(read);
+        read = text.textAtOffset(length / 2, QAccessible::NoBoundary, &start, &end);
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(text.offsetAtPoint(centre));
+        benchmark::DoNotOptimize(text.characterRect(text.cursorPosition()));
+        text.setSelection(0, 0, length);
+        text.selection(0, &start, &end);
+        read = text.text(start, end);
+        benchmark::DoNotOptimize(read);
+        text.removeSelection(0);
+        read = text.attributes(length / 2, &start, &end);
+        benchmark::DoNotOptimize(read);
+    }
+}
+
 void windowCreate(benchmark::State& state) {
     harness::RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
@@ -690,6 +793,9 @@ const bool registered = [] {
         {"typing", typing},
         {"typing_floor", typingFloor},
         {"screen_reader_reading", screenReaderReading},
+        {"screen_reader_range_extents", screenReaderRangeExtents},
+        {"screen_reader_range_extents_floor", screenReaderRangeExtentsFloor},
+        {"screen_reader_whole_text", screenReaderWholeText},
     };
     for (const qsizetype lines : {1'000, 100'000, 1'000'000}) {
         for (const auto& [name, run] : sized) {

@@ -79,6 +79,13 @@ std::vector<Goal> goals() {
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
     all.push_back({"screen_reader_reading/1000000", {"screen_reader_reading/1000"}, 4.0});
+    // A screen reader's question over the whole record box answers within 50 ms;
+    // where a range is on screen is asked of every offset by Qt's own bridge,
+    // which alone takes more: it costs at most twice what the bridge spends.
+    all.push_back({"screen_reader_whole_text/1000000", {}, 1.0, false, 50});
+    all.push_back({"screen_reader_range_extents/1000000",
+                   {"screen_reader_range_extents_floor/1000000"},
+                   2.0});
     std::vector<std::string> grown{"load", "save"};
     grown.insert(grown.end(), questions.begin(), questions.end());
     for (const std::string& name : grown) {

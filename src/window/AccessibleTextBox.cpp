@@ -60,11 +60,15 @@ QString DocumentParagraphs::text(Range range) const {
 
 } // namespace accessible_text
 
+using accessible_text::clampedPiece;
 using accessible_text::clampedRange;
 using accessible_text::Range;
 
 AccessibleTextBox::AccessibleTextBox(QPlainTextEdit* box)
-    : QAccessibleWidget(box, QAccessible::EditableText) {}
+    : QAccessibleWidget(box, QAccessible::EditableText)
+    , shown_(std::make_unique<ShownBlocks>(*box)) {}
+
+AccessibleTextBox::~AccessibleTextBox() = default;
 
 QPlainTextEdit& AccessibleTextBox::box() const {
     return *static_cast<QPlainTextEdit*>(widget());
@@ -148,7 +152,7 @@ void AccessibleTextBox::setCursorPosition(int position) {
 }
 
 QString AccessibleTextBox::text(int startOffset, int endOffset) const {
-    return paragraphs()->text(clampedRange(startOffset, endOffset, characterCount()));
+    return paragraphs()->text(clampedPiece(startOffset, endOffset, characterCount()));
 }
 
 int AccessibleTextBox::characterCount() const {
@@ -156,12 +160,14 @@ int AccessibleTextBox::characterCount() const {
 }
 
 QRect AccessibleTextBox::characterRect(int offset) const {
-    if (!widget()->isVisible() || offset < 0 || offset >= characterCount()) {
+    const Range shown = shown_->offsets();
+    if (offset < shown.start || offset >= shown.end || offset >= characterCount()) {
         return {};
     }
     // Where the box shows its caret before the character, as wide as the
-    // character is on its line; a block never shown has no place (and asking
-    // for one would lay it out, which can take minutes for one long line).
+    // character is on its line; a character off screen has no place (asking
+    // for one would lay its block out, which can take minutes for one long
+    // line, and for every line of a long register when a range is asked).
     QTextCursor cursor(&document());
     cursor.setPosition(offset);
     const QTextBlock block = cursor.block();
@@ -179,13 +185,16 @@ QRect AccessibleTextBox::characterRect(int offset) const {
     }
     // A line break has no width of its own; it is shown one pixel wide.
     QRect rect(caret.topLeft(), QSize(std::max(qRound(width), 1), caret.height()));
+    if (!box().viewport()->rect().intersects(rect)) {
+        return {};
+    }
     rect.moveTopLeft(box().viewport()->mapToGlobal(rect.topLeft()));
     return rect;
 }
 
 int AccessibleTextBox::offsetAtPoint(const QPoint& point) const {
     const QPoint local = box().viewport()->mapFromGlobal(point);
-    if (!box().viewport()->rect().contains(local)) {
+    if (!box().isVisible() || !box().viewport()->rect().contains(local)) {
         return -1;
     }
     return box().cursorForPosition(local).position();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "AccessibleTextItems.hpp"
+#include "ShownBlocks.hpp"
 
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleWidget>
+#include <memory>
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -31,12 +33,19 @@ private:
 // plain text edit interface offers it, but with text queries that answer at
 // every offset and look at one block at a time however long the text is (see
 // AccessibleTextItems.hpp), its text as it is held (line breaks as "\n",
-// nothing else changed), and no edit of a box that is not shown.
+// nothing else changed), and no edit of a box that is not shown. Every query
+// answers in time however long the text is: a stretch of text is given at
+// most accessible_text::longestPiece characters at a time, and only the
+// characters on screen have a place (the others an empty one), so that no
+// query lays out a line that is not shown.
 class AccessibleTextBox final : public QAccessibleWidget,
                                 public accessible_text::TextItemQueries,
                                 public QAccessibleEditableTextInterface {
 public:
     explicit AccessibleTextBox(QPlainTextEdit* box);
+    ~AccessibleTextBox() override;
+    AccessibleTextBox(const AccessibleTextBox&) = delete;
+    AccessibleTextBox& operator=(const AccessibleTextBox&) = delete;
     using QAccessibleWidget::text;
 
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -68,4 +77,6 @@ private:
     [[nodiscard]] QTextDocument& document() const;
     [[nodiscard]] bool editable() const;
     void placeCursor(int anchor, int position);
+
+    std::unique_ptr<ShownBlocks> shown_;
 };

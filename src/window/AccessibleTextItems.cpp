@@ -120,9 +120,9 @@ std::optional<Range> itemRange(const Paragraphs& text, int offset,
         return std::nullopt;
     }
     if (boundary == QAccessible::NoBoundary) {
-        // The whole text is the one item.
+        // The whole text is the one item, given in its first piece.
         if (side == Side::At) {
-            return Range{0, length};
+            return clampedPiece(0, length, length);
         }
         return side == Side::Before ? Range{0, 0} : Range{length, length};
     }
@@ -195,6 +195,11 @@ Range clampedRange(int start, int end, int length) {
     }
     start = std::clamp(start, 0, end);
     return Range{start, end};
+}
+
+Range clampedPiece(int start, int end, int length) {
+    const Range range = clampedRange(start, end, length);
+    return Range{range.start, range.start + std::min(range.end - range.start, longestPiece)};
 }
 
 QString TextItemQueries::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,

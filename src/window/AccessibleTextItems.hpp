@@ -15,6 +15,10 @@
 // to that paragraph, however long the whole text is.
 namespace accessible_text {
 
+// The most characters a query gives of a stretch of text (the whole text,
+// say) at once; a screen reader reads on from where the piece ended.
+inline constexpr int longestPiece = 1 << 16;
+
 // A stretch of the text, from start up to (not including) end.
 struct Range {
     int start = 0;
@@ -75,7 +79,8 @@ enum class Side { Before, At, After };
 
 // The text interface's textBeforeOffset/textAtOffset/textAfterOffset over a
 // text and its caret: offset -1 is the end of the text, -2 the caret. An
-// offset with no answer gives an empty text and offsets of -1.
+// offset with no answer gives an empty text and offsets of -1. The whole text
+// (no boundary) is given as its first longestPiece characters.
 QString itemText(const Paragraphs& text, int caret, int offset,
                  QAccessible::TextBoundaryType boundary, Side side, int* startOffset,
                  int* endOffset);
@@ -98,5 +103,8 @@ protected:
 
 // Offsets that a screen reader passes in, brought into 0 to length.
 [[nodiscard]] Range clampedRange(int start, int end, int length);
+
+// The same, and at most longestPiece characters from the start.
+[[nodiscard]] Range clampedPiece(int start, int end, int length);
 
 } // namespace accessible_text

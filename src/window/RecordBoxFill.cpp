@@ -2,6 +2,7 @@
 
 #include "LinearWrapLayout.hpp"
 #include "StepGuard.hpp"
+#include "TextReplacementNotice.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -97,6 +98,8 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
 
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
                    const std::function<bool()>& stopRequested) {
+    // A screen reader is told once, after the fill, not sent the text as it goes in.
+    TextReplacementNotice notice(box);
     if (rawText.size() <= recordBoxFillInOnePiece) {
         box.setPlainText(rawText.toString());
         return;
@@ -121,19 +124,27 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     QObject::connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
 
     QTextCursor cursor(&document);
+    qint64 progressShownAt = 0;
     for (qsizetype start = 0; start < rawText.size();) {
         const qsizetype end = pieceEnd(rawText, start);
         cursor.insertText(rawText.sliced(start, end - start).toString());
         start = end;
-        if (start < rawText.size() && !progress.isVisible() &&
-            clock.elapsed() >= recordBoxFillProgressDelay.count()) {
+        const bool showNow = start < rawText.size() && !progress.isVisible() &&
+                             clock.elapsed() >= recordBoxFillProgressDelay.count();
+        // The bar moves on now and then, not at every piece: a screen reader
+        // asks about each move, and would be busy with them instead of
+        // speaking the dialog.
+        if (showNow || clock.elapsed() - progressShownAt >= recordBoxFillProgressStep.count()) {
+            progress.setValue(int(start * progressSteps / rawText.size()));
+            progressShownAt = clock.elapsed();
+        }
+        if (showNow) {
             progress.show();
             // Escape reaches it, as it would a modal dialog.
             progress.activateWindow();
         }
-        progress.setValue(int(start * progressSteps / rawText.size()));
         // The window and the dialog repaint, and Cancel is heard.
-        QCoreApplication::processEvents();
+        notice.unheld([] { QCoreApplication::processEvents(); });
         if (progress.wasCanceled() || stopRequested()) {
             progress.hide();
             throw StepStopped{};
@@ -142,10 +153,12 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     // Gone before the last long step, dropping the old register, so that it is
     // never left on screen unpainted.
     progress.hide();
-    QCoreApplication::processEvents();
+    notice.unheld([] { QCoreApplication::processEvents(); });
     document.setUndoRedoEnabled(true);
     kept.drop();
     // What the dialog covered is painted before the caller's own last steps.
-    QCoreApplication::processEvents();
-    window.repaint();
+    notice.unheld([&window] {
+        QCoreApplication::processEvents();
+        window.repaint();
+    });
 }

@@ -9,12 +9,14 @@ class QWidget;
 
 // A text longer than this goes into the record box in pieces of at most this
 // many UTF-16 units.
-inline constexpr qsizetype recordBoxFillPiece = qsizetype{1} << 19;
+inline constexpr qsizetype recordBoxFillPiece = qsizetype{1} << 14;
 // ... and a text of at most this many units goes in at once: it takes less
 // than the delay before the progress would show.
 inline constexpr qsizetype recordBoxFillInOnePiece = qsizetype{4} << 20;
 // How long a fill runs before it shows its progress.
 inline constexpr std::chrono::milliseconds recordBoxFillProgressDelay{500};
+// How often at most the progress moves on.
+inline constexpr std::chrono::milliseconds recordBoxFillProgressStep{250};
 
 // Replaces the box's text with rawText (lines separated by U+2029), as
 // QPlainTextEdit::setPlainText does; the undo history starts afresh. A long text

@@ -179,6 +179,44 @@ class ScreenReaderTest(unittest.TestCase):
         self.hears("Select operation Add push button")
         self.assertEqual(p.register(), "Preschool-12: kubiky \n")
 
+    # A load of a million lines, heard: Orca says the progress dialog and its
+    # Cancel while the register fills, and the record box tells of its new
+    # text once, after the load, not by sending the text along piece by piece.
+    def test_long_load_is_heard_as_it_goes(self):
+        with open(os.path.join(self.folder.name, "long.txt"), "wb") as long_file:
+            long_file.write(b"".join(b"Preschool-%d: kukly lego \r\n" % number
+                                     for number in range(1, 1_000_001)))
+        from gi.repository import Atspi
+        from running_program import pump_events
+        changes = []
+
+        def text_changed(event, *_):
+            if event.source.get_process_id() == self.program.process.pid:
+                changes.append((event.type, len(event.any_data or "")))
+        listener = Atspi.EventListener.new(text_changed)
+        listener.register("object:text-changed")
+        self.addCleanup(listener.deregister, "object:text-changed")
+
+        self.hears("Select mode Add push button")
+        self.step("Tab", "Return")
+        self.hears("Enter file name text")
+        self.step("Return", typed="long.txt")
+        self.hears("No operation", "Select operation")
+        self.step("End")
+        self.hears("load from file")
+        pump_events(0.5)
+        changes.clear()
+        self.step("Return")
+        self.hears("Loading the register", "Cancel", timeout=60)
+        self.hears("Select operation Add push button", timeout=180)
+        wait_until(lambda: self.program.register().startswith("Preschool-1: kukly lego \n"),
+                   timeout=60, what="the register loaded")
+        pump_events(1.0)
+        carried = sum(length for _, length in changes)
+        inserted = [change for change in changes if change[0].endswith(":insert")]
+        self.assertEqual(len(inserted), 1, changes)
+        self.assertLess(carried, 10_000, changes)
+
 
 if __name__ == "__main__":
     run_tests(sys.modules[__name__])
