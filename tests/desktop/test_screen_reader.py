@@ -187,7 +187,7 @@ class ScreenReaderTest(unittest.TestCase):
             long_file.write(b"".join(b"Preschool-%d: kukly lego \r\n" % number
                                      for number in range(1, 1_000_001)))
         from gi.repository import Atspi
-        from running_program import pump_events
+        from running_program import pump_pending_events
         changes = []
 
         def text_changed(event, *_):
@@ -204,14 +204,20 @@ class ScreenReaderTest(unittest.TestCase):
         self.hears("No operation", "Select operation")
         self.step("End")
         self.hears("load from file")
-        pump_events(0.5)
+        # What the steps before sent is in before the count starts.
+        self.program.settle()
         changes.clear()
         self.step("Return")
         self.hears("Loading the register", "Cancel", timeout=60)
         self.hears("Select operation Add push button", timeout=180)
         wait_until(lambda: self.program.register().startswith("Preschool-1: kukly lego \n"),
                    timeout=60, what="the register loaded")
-        pump_events(1.0)
+        # The program sends its events before it answers a later call, so
+        # everything the load sent is in once the register has been read and
+        # the client's pending events delivered.
+        wait_until(lambda: pump_pending_events() or any(
+            change[0].endswith(":insert") for change in changes), what="the text's change told")
+        self.program.settle()
         carried = sum(length for _, length in changes)
         inserted = [change for change in changes if change[0].endswith(":insert")]
         self.assertEqual(len(inserted), 1, changes)
