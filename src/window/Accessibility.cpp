@@ -26,8 +26,9 @@ QAccessibleInterface* windowAccessibility(const QString& className, QObject* obj
         return nullptr;
     }
     auto* const widget = static_cast<QWidget*>(object);
-    // Screen readers announce the window as a window by its name; a plain
-    // QWidget would be read as a nameless pane of the application.
+    // Qt 6.4 workaround (no report; seen with Orca 43): screen readers
+    // announce the window as a window by its name, but Qt reports a plain
+    // QWidget as a nameless pane of the application.
     if (className == QLatin1String("TForm1")) {
         return new QAccessibleWidget(widget, QAccessible::Window);
     }
@@ -41,9 +42,10 @@ QAccessibleInterface* windowAccessibility(const QString& className, QObject* obj
     if (className == QLatin1String("TextBox")) {
         return new AccessibleTextBox(static_cast<QPlainTextEdit*>(widget));
     }
-    // An item view's scroll bars sit in containers that its interface does not
-    // list as children (and warns about, "Fix my children", when asked for
-    // their place): they are left out of the tree.
+    // Qt 6.4 workaround (no report; seen with Accerciser and Orca): an item
+    // view's scroll bars sit in containers that its interface does not list
+    // as children (and warns about, "Fix my children", when asked for their
+    // place): they are left out of the tree.
     if (className == QLatin1String("QWidget") &&
         widget->objectName().startsWith(QLatin1String("qt_scrollarea_")) &&
         qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr) {

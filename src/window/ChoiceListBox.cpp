@@ -107,7 +107,8 @@ void ChoiceListBox::currentChanged(const QModelIndex& current, const QModelIndex
         QListWidget::currentChanged(current, previous);
         return;
     }
-    // Qt 6.4's list tells a screen reader that its new current entry has the
+    // Qt 6.4 workaround (no report; seen with Orca 43): the list tells a
+    // screen reader that its new current entry has the
     // focus whether or not the list has it: filled while hidden, it would take
     // the screen reader away from the control that has the focus. Without the
     // focus the change is only the view's; the cue tells the entry once the

@@ -30,7 +30,7 @@ protected:
 
 private:
     void watchWindowHandle();
-    // The watched control that is widget or holds it; nullptr for none.
+    // The index of the watched control that is widget or holds it; -1 for none.
     [[nodiscard]] qsizetype controlHolding(const QWidget* widget) const;
     [[nodiscard]] bool fallsThrough(qsizetype control, const QMouseEvent& press) const;
     void rememberPress(const QMouseEvent& press);

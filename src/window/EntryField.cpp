@@ -129,7 +129,9 @@ void EntryField::dropEvent(QDropEvent* event) {
 void EntryField::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* const menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu's Paste (named as Qt names it) goes the way Ctrl+V goes.
+    // The menu's Paste goes the way Ctrl+V goes. Qt 6.4 workaround (no
+    // report; QLineEdit's standard menu gives its actions no object name in
+    // 6.4): Paste is found by the text Qt gives it.
     const QString pasteName = QCoreApplication::translate("QLineEdit", "&Paste");
     for (QAction* const action : menu->actions()) {
         if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteName) {
