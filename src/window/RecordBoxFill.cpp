@@ -93,6 +93,16 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
     return document;
 }
 
+// Hides the progress; the keyboard it had goes back to the window at once, so
+// that keys typed on reach the window rather than no window at all.
+void hideProgress(QProgressDialog& progress, QWidget& window) {
+    const bool hadKeyboard = progress.isActiveWindow();
+    progress.hide();
+    if (hadKeyboard) {
+        window.activateWindow();
+    }
+}
+
 } // namespace
 
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
@@ -135,13 +145,13 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
         // The window and the dialog repaint, and Cancel is heard.
         QCoreApplication::processEvents();
         if (progress.wasCanceled() || stopRequested()) {
-            progress.hide();
+            hideProgress(progress, window);
             throw StepStopped{};
         }
     }
     // Gone before the last long step, dropping the old register, so that it is
     // never left on screen unpainted.
-    progress.hide();
+    hideProgress(progress, window);
     QCoreApplication::processEvents();
     document.setUndoRedoEnabled(true);
     kept.drop();
