@@ -11,6 +11,9 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -93,13 +96,48 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
     return document;
 }
 
+// How long the window system is waited for, at most, to show or take away
+// the progress dialog before the fill goes on.
+constexpr std::chrono::milliseconds windowSystemWait{2000};
+
+// Lets events through until done() holds or the wait is over.
+void processEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the wait for events, should none come.
+    QTimer wake;
+    wake.start(5);
+    while (!done() && clock.elapsed() < windowSystemWait.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// Shows the progress whole from its first frame: laid out, then painted as
+// soon as the window system has put it on screen, before the next piece.
+void showProgress(QProgressDialog& progress) {
+    progress.ensurePolished();
+    progress.adjustSize();
+    progress.show();
+    // Escape reaches it, as it would a modal dialog.
+    progress.activateWindow();
+    processEventsUntil([&progress] {
+        const QWindow* const shown = progress.windowHandle();
+        return shown == nullptr || shown->isExposed();
+    });
+    progress.repaint();
+}
+
 // Hides the progress; the keyboard it had goes back to the window at once, so
-// that keys typed on reach the window rather than no window at all.
+// that keys typed on reach the window rather than no window at all. The work
+// after it waits until the window manager has taken the dialog's frame away
+// (it then gives the window the keyboard), so that the frame is never left on
+// screen with nothing in it while the program is busy.
 void hideProgress(QProgressDialog& progress, QWidget& window) {
     const bool hadKeyboard = progress.isActiveWindow();
     progress.hide();
     if (hadKeyboard) {
         window.activateWindow();
+        processEventsUntil([&window] { return window.isActiveWindow(); });
     }
 }
 
@@ -137,9 +175,7 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
         start = end;
         if (start < rawText.size() && !progress.isVisible() &&
             clock.elapsed() >= recordBoxFillProgressDelay.count()) {
-            progress.show();
-            // Escape reaches it, as it would a modal dialog.
-            progress.activateWindow();
+            showProgress(progress);
         }
         progress.setValue(int(start * progressSteps / rawText.size()));
         // The window and the dialog repaint, and Cancel is heard.
