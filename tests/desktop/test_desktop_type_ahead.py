@@ -108,9 +108,10 @@ class TypeAheadTest(unittest.TestCase):
         self.keys_at_once("Return")
         self.wait_for_menu()
 
-    def long_register(self, toy):
-        """A register that takes about LOAD_SECONDS to load here, written to
-        a file named after the toy; returns the file's name and bytes."""
+    def long_register(self, toy, times=1):
+        """A register that takes about LOAD_SECONDS (times that) to load
+        here, written to a file named after the toy; returns the file's name
+        and bytes."""
         global _lines_per_second
         if _lines_per_second is None:
             self.write("measuring.txt", register_of(MEASURING_LINES, b"piramidy"))
@@ -120,7 +121,7 @@ class TypeAheadTest(unittest.TestCase):
             self.wait_for_menu()
             _lines_per_second = MEASURING_LINES / (time.monotonic() - start)
             print(f"\nloads {_lines_per_second:.0f} lines a second", file=sys.stderr)
-        lines = int(min(MOST_LINES, max(FEWEST_LINES, _lines_per_second * LOAD_SECONDS)))
+        lines = int(min(MOST_LINES, max(FEWEST_LINES, _lines_per_second * LOAD_SECONDS * times)))
         stored = register_of(lines, toy)
         name = toy.decode() + ".txt"
         self.write(name, stored)
@@ -167,19 +168,20 @@ class TypeAheadTest(unittest.TestCase):
         self.wait_for_menu()
         self.assertIsNone(p.message_box())
 
-    # Keys typed as soon as the progress of a load over a long register has
-    # gone, while the load drops the old register: Add, a number, Enter, a
+    # Keys typed as soon as the progress of a load has gone, while the load
+    # drops the old register, four times as long: Add, a number, Enter, a
     # toy, back to the menu.
     def test_keys_typed_as_the_load_ends_act_after_it(self):
         p = self.program
-        old_name, old = self.long_register(b"lego")
+        old_name, old = self.long_register(b"lego", times=4)
         self.load(old_name)
         name, stored = self.long_register(b"kukly")
         self.to_load(name)
         self.keys_at_once("Return")
         wait_until(self.progress_window, timeout=LOAD_TIMEOUT, what="the progress")
-        wait_until(lambda: self.progress_window() is None, timeout=LOAD_TIMEOUT,
-                   what="the progress to go")
+        deadline = time.monotonic() + LOAD_TIMEOUT
+        while self.progress_window() is not None:
+            self.assertLess(time.monotonic(), deadline, "the progress did not go")
         self.keys_at_once("Return", Text("x78"), "Return", "Down", "Return", "Home", "Return")
         typed = "\nPreschool-x78: kubiky \n"
         wait_until(lambda: self.register_is(shown_length(stored) + len(typed) - 1, typed),
