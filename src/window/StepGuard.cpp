@@ -121,8 +121,8 @@ bool StepGuard::stopRequested() {
 
 bool StepGuard::eventFilter(QObject* watched, QEvent* event) {
     // A key given back goes its way, with what it raises on the way (the
-    // shortcut lookup before a key press); input that comes meanwhile from
-    // outside is kept as before.
+    // shortcut lookup before a key press, once it reaches the control); a step
+    // it begins keeps input again.
     if (event == replaying_ || (replaying_ != nullptr && !running_)) {
         return false;
     }
