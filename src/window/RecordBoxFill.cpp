@@ -12,6 +12,9 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -94,6 +97,51 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
     return document;
 }
 
+// How long the window system is waited for, at most, to show or take away
+// the progress dialog before the fill goes on.
+constexpr std::chrono::milliseconds windowSystemWait{2000};
+
+// Lets events through until done() holds or the wait is over.
+void processEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the wait for events, should none come.
+    QTimer wake;
+    wake.start(5);
+    while (!done() && clock.elapsed() < windowSystemWait.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// Shows the progress whole from its first frame: laid out, then painted as
+// soon as the window system has put it on screen, before the next piece.
+void showProgress(QProgressDialog& progress) {
+    progress.ensurePolished();
+    progress.adjustSize();
+    progress.show();
+    // Escape reaches it, as it would a modal dialog.
+    progress.activateWindow();
+    processEventsUntil([&progress] {
+        const QWindow* const shown = progress.windowHandle();
+        return shown == nullptr || shown->isExposed();
+    });
+    progress.repaint();
+}
+
+// Hides the progress; the keyboard it had goes back to the window at once, so
+// that keys typed on reach the window rather than no window at all. The work
+// after it waits until the window manager has taken the dialog's frame away
+// (it then gives the window the keyboard), so that the frame is never left on
+// screen with nothing in it while the program is busy.
+void hideProgress(QProgressDialog& progress, QWidget& window) {
+    const bool hadKeyboard = progress.isActiveWindow();
+    progress.hide();
+    if (hadKeyboard) {
+        window.activateWindow();
+        processEventsUntil([&window] { return window.isActiveWindow(); });
+    }
+}
+
 } // namespace
 
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
@@ -139,21 +187,21 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
             progressShownAt = clock.elapsed();
         }
         if (showNow) {
-            progress.show();
-            // Escape reaches it, as it would a modal dialog.
-            progress.activateWindow();
+            notice.unheld([&progress] { showProgress(progress); });
         }
         // The window and the dialog repaint, and Cancel is heard.
         notice.unheld([] { QCoreApplication::processEvents(); });
         if (progress.wasCanceled() || stopRequested()) {
-            progress.hide();
+            notice.unheld([&progress, &window] { hideProgress(progress, window); });
             throw StepStopped{};
         }
     }
     // Gone before the last long step, dropping the old register, so that it is
     // never left on screen unpainted.
-    progress.hide();
-    notice.unheld([] { QCoreApplication::processEvents(); });
+    notice.unheld([&progress, &window] {
+        hideProgress(progress, window);
+        QCoreApplication::processEvents();
+    });
     document.setUndoRedoEnabled(true);
     kept.drop();
     // What the dialog covered is painted before the caller's own last steps.

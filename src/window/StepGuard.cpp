@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,15 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
+bool isMouseButton(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
+}
+
+bool isEscape(const QEvent& event, QEvent::Type type) {
+    return event.type() == type && static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
+}
+
 } // namespace
 
 StepGuard::StepGuard(QWidget& window)
@@ -59,11 +71,15 @@ StepGuard::Step::~Step() {
     guard_.running_ = false;
     guard_.stopAsked_ = false;
     if (std::exchange(guard_.closeHeld_, false)) {
+        // The window goes: what was typed for it goes with it.
+        guard_.kept_.clear();
         // Closed from the event loop, once the handler that ran the step has
         // returned. Called by name: clang's analyzer takes the slot object that
         // the pointer-to-member form hands to Qt for a leak.
         QMetaObject::invokeMethod(&guard_.window_, "close", Qt::QueuedConnection);
+        return;
     }
+    guard_.askToReplay();
 }
 
 std::optional<StepGuard::Step> StepGuard::begin() {
@@ -82,22 +98,191 @@ bool StepGuard::holdClose() {
     return true;
 }
 
-bool StepGuard::isWindowsInput(const QObject* watched) const {
-    if (watched->isWidgetType()) {
-        return static_cast<const QWidget*>(watched)->window() == &window_;
+bool StepGuard::isWindowsWidget(const QObject* watched) const {
+    return watched->isWidgetType() && static_cast<const QWidget*>(watched)->window() == &window_;
+}
+
+bool StepGuard::isWindowsKeyboard(const QObject* watched) const {
+    if (!watched->isWindowType()) {
+        return false;
     }
-    return watched == window_.windowHandle();
+    // Keys that reach the step's dialog once it has gone (the keyboard is on
+    // its way back to the window) were typed for the window.
+    return watched == window_.windowHandle() ||
+           (running_ && !static_cast<const QWindow*>(watched)->isVisible());
+}
+
+bool StepGuard::stopRequested() {
+    if (running_) {
+        takeEscapeFirstInLine();
+    }
+    return stopAsked_;
 }
 
 bool StepGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (!running_ || !isUserInput(event->type()) || !isWindowsInput(watched)) {
+    // A key given back goes its way, with what it raises on the way (the
+    // shortcut lookup before a key press, once it reaches the control); a step
+    // it begins keeps input again.
+    if (event == replaying_ || (replaying_ != nullptr && !running_)) {
         return false;
     }
-    // Escape asks the step to stop wherever it is pressed, in the step's
-    // dialog or in the window, which may still have the keyboard.
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        stopAsked_ = true;
+    if (isMouseButton(event->type())) {
+        return pairMouseButton(watched, event);
     }
-    return true;
+    if (!keepsInput()) {
+        // The release of an Escape taken as a stop, after the step.
+        if (escapesTaken_ > 0 && isEscape(*event, QEvent::KeyRelease) &&
+            isWindowsKeyboard(watched)) {
+            --escapesTaken_;
+            return true;
+        }
+        return false;
+    }
+    return keepForLater(watched, event);
+}
+
+bool StepGuard::keepForLater(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool widget = isWindowsWidget(watched);
+    if (!widget && !isWindowsKeyboard(watched)) {
+        return false;
+    }
+    if (widget && !running_) {
+        // Keys given back on their way to the control; an input method's
+        // text goes straight to the control, and waits its turn.
+        if (type == QEvent::InputMethod) {
+            keep(*event);
+            return true;
+        }
+        return false;
+    }
+    switch (type) {
+    case QEvent::ShortcutOverride:
+        // No shortcut acts now: the key, given back, is looked up then.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (running_ && isEscape(*event, QEvent::KeyPress) && !pressKept()) {
+            // Escape typed first asks the step to stop wherever it is pressed,
+            // in the step's dialog or in the window, which may still have the
+            // keyboard. Typed after other keys, it waits its turn behind them.
+            stopAsked_ = true;
+            ++escapesTaken_;
+            return true;
+        }
+        keep(*event);
+        return true;
+    case QEvent::KeyRelease:
+        if (escapesTaken_ > 0 && isEscape(*event, QEvent::KeyRelease)) {
+            --escapesTaken_;
+            return true;
+        }
+        // A key pressed in the step's dialog and released as it went stays the dialog's.
+        if (watched == window_.windowHandle() || pressKept(*event)) {
+            keep(*event);
+        }
+        return true;
+    case QEvent::InputMethod:
+        keep(*event);
+        return true;
+    default:
+        return isUserInput(type);
+    }
+}
+
+bool StepGuard::pairMouseButton(const QObject* watched, QEvent* event) {
+    if (watched != window_.windowHandle()) {
+        // A click sent to a control itself, not through the window system:
+        // dropped whole during a step.
+        return running_ && isWindowsWidget(watched);
+    }
+    const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (pressesDropped_.testFlag(button)) {
+            pressesDropped_.setFlag(button, false);
+            return true;
+        }
+        // Its press went to a control before the step: the control gets its
+        // release after the step, in turn with the keys.
+        if (keepsInput()) {
+            keep(*event);
+            return true;
+        }
+        return false;
+    }
+    if (keepsInput()) {
+        pressesDropped_.setFlag(button);
+        return true;
+    }
+    return false;
+}
+
+bool StepGuard::pressKept() const {
+    return std::any_of(kept_.begin(), kept_.end(), [](const auto& kept) {
+        return kept->type() == QEvent::KeyPress || kept->type() == QEvent::InputMethod;
+    });
+}
+
+bool StepGuard::pressKept(const QEvent& release) const {
+    const int key = static_cast<const QKeyEvent&>(release).key();
+    return std::any_of(kept_.begin(), kept_.end(), [key](const auto& kept) {
+        return kept->type() == QEvent::KeyPress &&
+               static_cast<const QKeyEvent&>(*kept).key() == key;
+    });
+}
+
+void StepGuard::keep(const QEvent& event) {
+    kept_.emplace_back(event.clone());
+}
+
+void StepGuard::takeEscapeFirstInLine() {
+    const auto press = std::find_if(kept_.begin(), kept_.end(), [](const auto& kept) {
+        return kept->type() == QEvent::KeyPress || kept->type() == QEvent::InputMethod;
+    });
+    if (press == kept_.end() || !isEscape(**press, QEvent::KeyPress)) {
+        return;
+    }
+    stopAsked_ = true;
+    const auto next = kept_.erase(press);
+    const auto release = std::find_if(
+        next, kept_.end(), [](const auto& kept) { return isEscape(*kept, QEvent::KeyRelease); });
+    if (release == kept_.end()) {
+        ++escapesTaken_;
+    } else {
+        kept_.erase(release);
+    }
+}
+
+void StepGuard::askToReplay() {
+    if (replayAsked_ || running_ || kept_.empty()) {
+        return;
+    }
+    replayAsked_ = true;
+    // From the event loop, one event a turn, as typed keys come: each acts
+    // once the one before it has been handled whole.
+    QMetaObject::invokeMethod(this, "replayNext", Qt::QueuedConnection);
+}
+
+void StepGuard::replayNext() {
+    replayAsked_ = false;
+    if (running_ || kept_.empty()) {
+        return;
+    }
+    const std::unique_ptr<QEvent> event = std::move(kept_.front());
+    kept_.pop_front();
+    QObject* target = window_.windowHandle();
+    if (event->type() == QEvent::InputMethod) {
+        QWidget* const focus = window_.focusWidget();
+        target =
+            focus != nullptr && focus->testAttribute(Qt::WA_InputMethodEnabled) ? focus : nullptr;
+    } else if (event->type() != QEvent::MouseButtonRelease && QGuiApplication::modalWindow()) {
+        // Typing goes to a modal dialog that a key given back has opened.
+        target = QGuiApplication::modalWindow();
+    }
+    if (target != nullptr) {
+        const QEvent* const outer = std::exchange(replaying_, event.get());
+        QCoreApplication::sendEvent(target, event.get());
+        replaying_ = outer;
+    }
+    askToReplay();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
+#include <memory>
 #include <optional>
 
+class QEvent;
 class QWidget;
 
 // What a step throws when it stopped before its end at the user's word (Cancel,
@@ -12,11 +15,12 @@ struct StepStopped {};
 
 // Lets the window run one step at a time. A step that keeps the window painted
 // while it works (a long load) lets events through; while it runs, every other
-// step is refused, the user's input to the window is dropped (Escape there asks
-// the step to stop), and closing the window asks the step to stop: the window
-// closes once it has. Steps are begun
-// here by the one guard that wraps every handler, whatever raised it (a key, a
-// click, a timer).
+// step is refused and closing the window asks the step to stop: the window
+// closes once it has. Keys typed meanwhile are kept and given to the window
+// in order once the step has ended, as a keyboard buffer would (Escape asks
+// the step to stop instead); mouse presses are dropped, each with its release.
+// Steps are begun here by the one guard that wraps every handler, whatever
+// raised it (a key, a click, a timer).
 class StepGuard final : public QObject {
     Q_OBJECT
 
@@ -45,17 +49,41 @@ public:
     // For the window's close event: true when a step runs, which is then asked
     // to stop, and the close waits for its end.
     [[nodiscard]] bool holdClose();
-    // Whether the running step was asked to stop.
-    [[nodiscard]] bool stopRequested() const { return stopAsked_; }
+    // Whether the running step was asked to stop; asked by a step that lets
+    // events through, which then takes an Escape kept for it.
+    [[nodiscard]] bool stopRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    [[nodiscard]] bool isWindowsInput(const QObject* watched) const;
+    // Keeps the input for after the step; true when the event is not to go on now.
+    [[nodiscard]] bool keepForLater(QObject* watched, QEvent* event);
+    [[nodiscard]] bool pairMouseButton(const QObject* watched, QEvent* event);
+    [[nodiscard]] bool keepsInput() const { return running_ || !kept_.empty(); }
+    [[nodiscard]] bool isWindowsWidget(const QObject* watched) const;
+    [[nodiscard]] bool isWindowsKeyboard(const QObject* watched) const;
+    // Whether a key press (or an input method's text) is kept; whether the
+    // press of this release is.
+    [[nodiscard]] bool pressKept() const;
+    [[nodiscard]] bool pressKept(const QEvent& release) const;
+    void keep(const QEvent& event);
+    // A step that lets events through, begun by a key given back, has the
+    // keys kept behind it typed during it: an Escape first among them stops it.
+    void takeEscapeFirstInLine();
+    void askToReplay();
+    Q_INVOKABLE void replayNext();
 
     QWidget& window_;
     bool running_ = false;
     bool closeHeld_ = false;
     bool stopAsked_ = false;
+    // Input kept during a step, oldest first, and the one being given back.
+    std::deque<std::unique_ptr<QEvent>> kept_;
+    const QEvent* replaying_ = nullptr;
+    bool replayAsked_ = false;
+    // Buttons whose press was dropped: their release is dropped too, whenever it comes.
+    Qt::MouseButtons pressesDropped_;
+    // Escape presses taken as a stop, whose releases are dropped.
+    int escapesTaken_ = 0;
 };

@@ -30,6 +30,8 @@ LONG_REGISTER_LINES = 1_000_000
 # The most lines of long_register() the register takes (64 MiB as a file).
 MOST_REGISTER_LINES = 2_000_000
 LOAD_TIMEOUT = 120
+# Screenshots of the progress taken one after the other as soon as it shows.
+PROGRESS_FIRST_SHOTS = 5
 
 
 def long_register(lines=LONG_REGISTER_LINES, toys=b"kukly lego"):
@@ -240,6 +242,24 @@ class LongLoadTest(StepsCase):
         self.wait_for_prompt("Enter file name")
         self.assertEqual(p.register(), "")
         self.assertEqual(self.read("long.txt"), long_register())
+
+    # The progress is whole from the moment it shows: its text, bar and
+    # Cancel, never an empty box while the load goes on behind it.
+    def test_progress_is_whole_as_soon_as_it_shows(self):
+        self.start_loading("long.txt")
+        window = wait_until(self.progress_window, timeout=LOAD_TIMEOUT,
+                            what="the load's progress")
+        shots = []
+        for _ in range(PROGRESS_FIRST_SHOTS):
+            shots.append(subprocess.run(["import", "-window", window, "png:-"],
+                                        env=self.program.session.env, capture_output=True,
+                                        check=True).stdout)
+        # The share of dark pixels: the text and the frames of the bar and the button.
+        dark = [float(subprocess.run(["convert", "png:-", "-colorspace", "gray", "-threshold",
+                                      "50%", "-negate", "-format", "%[fx:mean]", "info:"],
+                                     input=shot, capture_output=True, check=True).stdout)
+                for shot in shots]
+        self.assertGreater(min(dark), 0.005, dark)
 
     def cancel_button(self):
         import pyatspi
