@@ -75,6 +75,13 @@ std::vector<Goal> goals() {
             }
         }
         all.push_back({"typing/" + n, {"typing_floor/" + n}, 1.1});
+        // The first step after a load costs what the second does, but for
+        // laying out the screenful of lines the box shows, which the second
+        // finds laid out (see README.md).
+        all.push_back(
+            {"first_add_after_load/" + n, {"second_add_after_load/" + n}, 1.5, false, 1.0});
+        all.push_back(
+            {"reopen_after_load/" + n, {"second_reopen_after_load/" + n}, 1.5, false, 1.0});
     }
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
