@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <functional>
@@ -138,6 +139,32 @@ private Q_SLOTS:
         QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
         QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // A large register is kept aside as its text while the load fills, not as
+    // its document: Cancel gives its text back, with the caret where it was.
+    void cancelOverALargeRegisterGivesItsTextBack() {
+        WindowDriver driver;
+        QString large;
+        for (int number = 1; number <= 300'000; ++number) {
+            large += QStringLiteral("Preschool-%1: kukly lego\n").arg(number);
+        }
+        driver.setRecords(large);
+        QTextCursor caret = driver.Memo1()->textCursor();
+        caret.setPosition(1000);
+        caret.setPosition(1010, QTextCursor::KeepAnchor);
+        driver.Memo1()->setTextCursor(caret);
+        const QString before = driver.records();
+        DuringLoad stop(driver.form(), [](QProgressDialog& progress) {
+            QTest::keyClick(&progress, Qt::Key_Escape);
+        });
+        startLoad(driver);
+        QVERIFY(stop.acted());
+        QCOMPARE(driver.records(), before);
+        QCOMPARE(driver.Memo1()->textCursor().anchor(), 1000);
+        QCOMPARE(driver.Memo1()->textCursor().position(), 1010);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QVERIFY(driver.dialogs().shown.empty());
     }
 
     // No key, click or other handler acts while the load runs; the window's
