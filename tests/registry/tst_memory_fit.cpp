@@ -65,39 +65,33 @@ struct RoomCase {
     std::optional<qint64> resident;
 };
 
+// Readings with every field given: address limit and use, data limit and
+// use, cgroup limit and use, MemAvailable.
+MemoryReadings readingsOf(std::optional<qint64> addressLimit, qint64 addressUsed,
+                          std::optional<qint64> dataLimit, qint64 dataUsed,
+                          std::optional<qint64> groupLimit, qint64 groupUsed,
+                          std::optional<qint64> available) {
+    return {addressLimit, addressUsed, dataLimit, dataUsed, groupLimit, groupUsed, available};
+}
+
+constexpr std::nullopt_t none = std::nullopt;
+
 TEST(MemoryFit, RoomIsTheLeastAnyLimitLeaves) {
     const std::vector<RoomCase> cases = {
-        {"no limit", {}, std::nullopt, std::nullopt},
-        {"ulimit -v",
-         {.addressLimit = 1024 * mib, .addressUsed = 300 * mib},
-         724 * mib,
-         std::nullopt},
+        {"no limit", readingsOf(none, 300 * mib, none, 200 * mib, none, 0, none), none, none},
+        {"ulimit -v", readingsOf(1024 * mib, 300 * mib, none, 200 * mib, none, 0, none), 724 * mib,
+         none},
         {"ulimit -d tighter than -v",
-         {.addressLimit = 2048 * mib,
-          .addressUsed = 300 * mib,
-          .dataLimit = 500 * mib,
-          .dataUsed = 200 * mib},
-         300 * mib,
-         std::nullopt},
-        {"a limit already passed",
-         {.addressLimit = 100 * mib, .addressUsed = 300 * mib},
-         0,
-         std::nullopt},
-        {"cgroup", {.groupLimit = 1024 * mib, .groupUsed = 1000 * mib}, std::nullopt, 24 * mib},
+         readingsOf(2048 * mib, 300 * mib, 500 * mib, 200 * mib, none, 0, none), 300 * mib, none},
+        {"a limit already passed", readingsOf(100 * mib, 300 * mib, none, 0, none, 0, none), 0,
+         none},
+        {"cgroup", readingsOf(none, 0, none, 0, 1024 * mib, 1000 * mib, none), none, 24 * mib},
         {"MemAvailable below the cgroup's room",
-         {.groupLimit = 4096 * mib, .groupUsed = 0, .available = 900 * mib},
-         std::nullopt,
-         900 * mib},
+         readingsOf(none, 0, none, 0, 4096 * mib, 0, 900 * mib), none, 900 * mib},
         {"every limit",
-         {.addressLimit = 3000 * mib,
-          .addressUsed = 1000 * mib,
-          .dataLimit = 2500 * mib,
-          .dataUsed = 200 * mib,
-          .groupLimit = 2000 * mib,
-          .groupUsed = 1500 * mib,
-          .available = 800 * mib},
-         2000 * mib,
-         500 * mib},
+         readingsOf(3000 * mib, 1000 * mib, 2500 * mib, 200 * mib, 2000 * mib, 1500 * mib,
+                    800 * mib),
+         2000 * mib, 500 * mib},
     };
     for (const RoomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,40 +110,28 @@ struct NeedCase {
 
 // The largest register the limits take, 4,194,304 lines of 64 MiB, needed
 // 1.6 GiB of address space on top of its text and 0.7 GiB resident, measured.
-constexpr LoadMemory largest{.newLines = 4'194'305, .newCharacters = 62'914'560};
-constexpr LoadMemory small{.newLines = 10, .newCharacters = 300};
+constexpr LoadMemory largest{4'194'305, 62'914'560, 0, 0};
+constexpr LoadMemory small{10, 300, 0, 0};
 
 TEST(MemoryFit, LoadFitsOrNot) {
     const std::vector<NeedCase> cases = {
-        {"no limit", largest, {}, true},
-        {"a small register in little room", small, {.address = 100 * mib}, true},
+        {"no limit", largest, {none, none}, true},
+        {"a small register in little room", small, {100 * mib, none}, true},
         {"the largest in room for what was measured, without a margin",
          largest,
-         {.address = 1600 * mib},
+         {1600 * mib, none},
          false},
-        {"the largest with room to spare",
-         largest,
-         {.address = 2100 * mib, .resident = 1100 * mib},
-         true},
-        {"the largest where resident memory is short",
-         largest,
-         {.address = 4000 * mib, .resident = 700 * mib},
-         false},
+        {"the largest with room to spare", largest, {2100 * mib, 1100 * mib}, true},
+        {"the largest where resident memory is short", largest, {4000 * mib, 700 * mib}, false},
         {"the largest over another large register, which it replaces",
-         {.newLines = 4'194'305,
-          .newCharacters = 62'914'560,
-          .oldLines = 4'194'305,
-          .oldCharacters = 62'914'560},
-         {.address = 1100 * mib, .resident = 600 * mib},
+         {4'194'305, 62'914'560, 4'194'305, 62'914'560},
+         {1100 * mib, 600 * mib},
          true},
         {"the largest over a small register, which stays whole while it fills",
-         {.newLines = 4'194'305,
-          .newCharacters = 62'914'560,
-          .oldLines = 1000,
-          .oldCharacters = 30'000},
-         {.address = 1100 * mib, .resident = 600 * mib},
+         {4'194'305, 62'914'560, 1000, 30'000},
+         {1100 * mib, 600 * mib},
          false},
-        {"nothing left", small, {.address = 0}, false},
+        {"nothing left", small, {0, none}, false},
     };
     for (const NeedCase& c : cases) {
         SCOPED_TRACE(c.name);
