@@ -494,8 +494,8 @@ long residentKiB() {
 
 // A step right after a load: each iteration loads the other of two registers
 // of N lines (untimed), then times the step, the first or (with a first run
-// untimed) the second after the load; the step is told which run it is. The counter rss_kb is what the resident
-// memory grew by during the timed step.
+// untimed) the second after the load; the step is told which run it is. The counter rss_kb is what
+// the resident memory grew by during the timed step.
 class AfterLoad {
 public:
     explicit AfterLoad(qsizetype lines)
@@ -542,8 +542,8 @@ public:
             settle();
             state.ResumeTiming();
         }
-        state.counters["rss_kb"] = benchmark::Counter(static_cast<double>(grownKiB_),
-                                                      benchmark::Counter::kAvgIterations);
+        state.counters["rss_kb"] =
+            benchmark::Counter(static_cast<double>(grownKiB_), benchmark::Counter::kAvgIterations);
     }
 
 private:
@@ -584,9 +584,8 @@ void reopenAfterLoad(benchmark::State& state, bool second) {
         return;
     }
     BoxLines records(*session.Memo1());
-    if (records.count() != lines ||
-        !records.line(lines - 1).startsWith(
-            recordHeader(QString::number(lines / 2 - (second ? 1 : 0))))) {
+    if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(
+                                        QString::number(lines / 2 - (second ? 1 : 0))))) {
         state.SkipWithError("the record was not moved to the end");
     }
 }
@@ -817,7 +816,9 @@ const bool registered = [] {
     }
     // Each iteration loads a register, untimed: few iterations at the larger sizes.
     for (const auto& [lines, iterations] :
-         {std::pair<qsizetype, benchmark::IterationCount>{1'000, 50}, {100'000, 5}, {1'000'000, 3}}) {
+         {std::pair<qsizetype, benchmark::IterationCount>{1'000, 50},
+          {100'000, 5},
+          {1'000'000, 3}}) {
         for (const auto& [name, run] :
              {std::pair<const char*, Case>{"first_add_after_load", firstAddAfterLoad},
               {"second_add_after_load", secondAddAfterLoad},
