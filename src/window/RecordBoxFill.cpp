@@ -67,12 +67,12 @@ public:
         , position_(caret_.position())
         , anchor_(caret_.anchor())
         , scroll_(box.verticalScrollBar()->value()) {
-        // The box deletes a document of its own making when it is given another.
-        document_->setParent(nullptr);
         if (registry::registerMemoryCost(document_->blockCount(), document_->characterCount())
                 .resident > registry::registerKeptWhole) {
             text_ = document_->toRawText();
         }
+        // The box deletes a document of its own making when it is given another.
+        document_->setParent(nullptr);
     }
     ~KeptRegister() {
         if (document_ != nullptr) {
@@ -153,8 +153,8 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     clock.start();
     // The box is hidden in File mode, so the new document is laid out only as it
     // fills, a piece at a time, and shown once it is whole.
-    QTextDocument& document = *newDocumentLike(*box.document(), box);
     KeptRegister kept(box);
+    QTextDocument& document = *newDocumentLike(*box.document(), box);
     kept.replacedBy(document);
 
     QProgressDialog progress(QStringLiteral("Loading the register..."), QStringLiteral("Cancel"), 0,
