@@ -61,13 +61,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         // Where even the file's text does not fit, where it does but the
         // document would not, and up to where the whole load fits.
-        for (const qint64 limit : {192 * mib, 320 * mib, 512 * mib, 1 * gib, 1 * gib + 205 * mib,
-                                   1 * gib + 410 * mib, 1 * gib + 614 * mib, 3 * gib}) {
+        for (const qint64 limit :
+             {192 * mib, 320 * mib, 512 * mib, 1 * gib, 1 * gib + 205 * mib, 1 * gib + 410 * mib,
+              1 * gib + 614 * mib, 2 * gib, 2 * gib + 100 * mib, 2 * gib + 256 * mib, 3 * gib}) {
             QTest::addRow("largest under %lld MiB", limit / mib)
                 << limit << QStringList{QStringLiteral("largest")};
         }
         // A register in the box when the next load comes.
-        for (const qint64 limit : {1 * gib, 1 * gib + 512 * mib, 2 * gib, 3 * gib}) {
+        for (const qint64 limit :
+             {1 * gib, 1 * gib + 512 * mib, 2 * gib, 2 * gib + 512 * mib, 3 * gib}) {
             QTest::addRow("usual then largest under %lld MiB", limit / mib)
                 << limit << QStringList{QStringLiteral("usual"), QStringLiteral("largest")};
         }
