@@ -32,6 +32,9 @@ constexpr qint64 marginShare = 8;
 constexpr qint64 releasedShare = 4;
 constexpr qint64 releasedOf = 3;
 
+// Loads of registers that cost less than this are not checked.
+constexpr qint64 checkedFrom = qint64{4} * 1024 * 1024;
+
 qint64 needOf(qint64 added, qint64 old, qint64 copy, bool keptAsText) noexcept {
     qint64 need = added;
     if (keptAsText) {
@@ -79,26 +82,35 @@ QByteArray readSmallFile(const QByteArray& path) {
     }
 }
 
-// The tightest memory.max up the cgroup's tree, with memory.current there.
-void readGroup(MemoryReadings& readings) {
-    const std::optional<QByteArray> path = cgroupPathOf(readSmallFile("/proc/self/cgroup"));
-    if (!path) {
-        return;
-    }
-    QByteArray group = *path;
+// The tightest limit up a cgroup's tree, from the folder the hierarchy is
+// mounted on, with what is used there.
+void readGroupTree(MemoryReadings& readings, const QByteArray& mount, QByteArray group,
+                   const char* limitFile, const char* usedFile) {
     for (;;) {
-        const QByteArray folder = "/sys/fs/cgroup" + group;
-        const std::optional<qint64> limit = cgroupValueOf(readSmallFile(folder + "/memory.max"));
-        const std::optional<qint64> used = cgroupValueOf(readSmallFile(folder + "/memory.current"));
+        const QByteArray folder = mount + group + '/';
+        const std::optional<qint64> limit = cgroupValueOf(readSmallFile(folder + limitFile));
+        const std::optional<qint64> used = cgroupValueOf(readSmallFile(folder + usedFile));
         if (limit && used &&
             (!readings.groupLimit || *limit - *used < *readings.groupLimit - readings.groupUsed)) {
             readings.groupLimit = limit;
             readings.groupUsed = *used;
         }
-        if (group.isEmpty() || group == "/") {
+        if (group.isEmpty()) {
             return;
         }
         group.truncate(std::max<qsizetype>(0, group.lastIndexOf('/')));
+    }
+}
+
+void readGroup(MemoryReadings& readings) {
+    const QByteArray groups = readSmallFile("/proc/self/cgroup");
+    if (const std::optional<QByteArray> path = cgroupPathOf(groups)) {
+        readGroupTree(readings, "/sys/fs/cgroup", *path, "memory.max", "memory.current");
+    }
+    // cgroup v1's memory controller, where a system still mounts it.
+    if (const std::optional<QByteArray> path = memoryCgroupV1PathOf(groups)) {
+        readGroupTree(readings, "/sys/fs/cgroup/memory", *path, "memory.limit_in_bytes",
+                      "memory.usage_in_bytes");
     }
 }
 
@@ -133,6 +145,11 @@ bool fitsMemory(const Memory& need, const MemoryRoom& room) noexcept {
 }
 
 void requireMemoryFor(const LoadMemory& load) {
+    // Reading the limits takes some 50 µs, 3 % of a 1,000-line load; a
+    // register this small costs less than the window's own steps do.
+    if (registerMemoryCost(load.newLines, load.newCharacters).resident < checkedFrom) {
+        return;
+    }
     if (!fitsMemory(loadMemoryNeed(load), memoryRoom(readMemoryReadings()))) {
         throw Error(QStringLiteral("Out of memory"));
     }
@@ -186,8 +203,13 @@ std::optional<qint64> cgroupValueOf(QByteArrayView text) {
     return value;
 }
 
-std::optional<QByteArray> cgroupPathOf(QByteArrayView procSelfCgroup) {
-    // cgroup v2 has the one line "0::<path>"; v1 lines name their controllers.
+namespace {
+
+// The path of the first line of /proc/self/cgroup whose controllers pass
+// `wanted`, without a slash at its end ("" for the root).
+template <typename Wanted>
+std::optional<QByteArray> groupPathOf(QByteArrayView procSelfCgroup, Wanted wanted) {
+    // Lines "<id>:<controllers>:<path>".
     for (qsizetype start = 0; start < procSelfCgroup.size();) {
         qsizetype end = procSelfCgroup.indexOf('\n', start);
         if (end < 0) {
@@ -195,15 +217,45 @@ std::optional<QByteArray> cgroupPathOf(QByteArrayView procSelfCgroup) {
         }
         const QByteArrayView line = procSelfCgroup.sliced(start, end - start);
         start = end + 1;
-        if (line.startsWith("0::/")) {
-            QByteArray path = line.sliced(3).toByteArray();
-            while (path.size() > 1 && path.endsWith('/')) {
-                path.chop(1);
-            }
-            return path == "/" ? QByteArray() : path;
+        const qsizetype first = line.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second < 0 ||
+            !wanted(line.sliced(0, first), line.sliced(first + 1, second - first - 1)) ||
+            !line.sliced(second + 1).startsWith('/')) {
+            continue;
         }
+        QByteArray path = line.sliced(second + 1).toByteArray();
+        while (path.endsWith('/')) {
+            path.chop(1);
+        }
+        return path;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> cgroupPathOf(QByteArrayView procSelfCgroup) {
+    // cgroup v2 has the one line "0::<path>".
+    return groupPathOf(procSelfCgroup, [](QByteArrayView id, QByteArrayView controllers) {
+        return id == "0" && controllers.isEmpty();
+    });
+}
+
+std::optional<QByteArray> memoryCgroupV1PathOf(QByteArrayView procSelfCgroup) {
+    return groupPathOf(procSelfCgroup, [](QByteArrayView /*id*/, QByteArrayView controllers) {
+        for (qsizetype from = 0; from <= controllers.size();) {
+            qsizetype comma = controllers.indexOf(',', from);
+            if (comma < 0) {
+                comma = controllers.size();
+            }
+            if (controllers.sliced(from, comma - from) == "memory") {
+                return true;
+            }
+            from = comma + 1;
+        }
+        return false;
+    });
 }
 
 } // namespace registry

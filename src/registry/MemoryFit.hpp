@@ -43,8 +43,9 @@ struct MemoryReadings {
     qint64 addressUsed = 0;             // VmSize
     std::optional<qint64> dataLimit;    // RLIMIT_DATA
     qint64 dataUsed = 0;                // VmData
-    std::optional<qint64> groupLimit;   // the cgroup's memory.max, the least up its tree
-    qint64 groupUsed = 0;               // memory.current of that cgroup
+    std::optional<qint64> groupLimit;   // the cgroup's memory.max (v1: memory.limit_in_bytes),
+                                        // the least room up its tree
+    qint64 groupUsed = 0;               // memory.current (usage_in_bytes) of that cgroup
     std::optional<qint64> available;    // MemAvailable
 };
 
@@ -60,7 +61,8 @@ struct MemoryRoom {
 [[nodiscard]] bool fitsMemory(const Memory& need, const MemoryRoom& room) noexcept;
 
 // Throws registry::Error "Out of memory" when the load needs more than the
-// room the process has now.
+// room the process has now. A register that costs less than 4 MiB (some
+// 25,000 lines) is let through unchecked.
 void requireMemoryFor(const LoadMemory& load);
 
 // The readings of this process, now.
@@ -77,5 +79,9 @@ void requireMemoryFor(const LoadMemory& load);
 // The process's cgroup v2 path from /proc/self/cgroup ("0::/user.slice"), or
 // empty when it is in none.
 [[nodiscard]] std::optional<QByteArray> cgroupPathOf(QByteArrayView procSelfCgroup);
+
+// The path of the process's cgroup v1 memory controller from /proc/self/cgroup
+// ("4:memory:/docker/1a2b"), or empty when it has none.
+[[nodiscard]] std::optional<QByteArray> memoryCgroupV1PathOf(QByteArrayView procSelfCgroup);
 
 } // namespace registry

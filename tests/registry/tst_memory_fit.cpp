@@ -56,6 +56,12 @@ TEST(MemoryFit, ReadsCgroupFiles) {
     EXPECT_EQ(cgroupPathOf("12:memory:/user.slice\n1:name=systemd:/user.slice\n"), std::nullopt);
     EXPECT_EQ(cgroupPathOf("12:memory:/a\n0::/b/\n"), QByteArray("/b"));
     EXPECT_EQ(cgroupPathOf(""), std::nullopt);
+
+    const QByteArray v1 = "9:name=systemd:/\n4:memory:/process_api/744d\n3:cpu,cpuacct:/x\n0::/\n";
+    EXPECT_EQ(memoryCgroupV1PathOf(v1), QByteArray("/process_api/744d"));
+    EXPECT_EQ(memoryCgroupV1PathOf("5:cpu,memory:/\n"), QByteArray());
+    EXPECT_EQ(memoryCgroupV1PathOf("5:memoryx:/a\n0::/b\n"), std::nullopt);
+    EXPECT_EQ(memoryCgroupV1PathOf(""), std::nullopt);
 }
 
 struct RoomCase {
