@@ -818,7 +818,8 @@ const bool registered = [] {
     for (const auto& [lines, iterations] :
          {std::pair<qsizetype, benchmark::IterationCount>{1'000, 50},
           {100'000, 5},
-          {1'000'000, 3}}) {
+          {1'000'000, 3},
+          {1'600'000, 2}}) {
         for (const auto& [name, run] :
              {std::pair<const char*, Case>{"first_add_after_load", firstAddAfterLoad},
               {"second_add_after_load", secondAddAfterLoad},

@@ -83,6 +83,12 @@ std::vector<Goal> goals() {
         all.push_back(
             {"reopen_after_load/" + n, {"second_reopen_after_load/" + n}, 1.5, false, 1.0});
     }
+    // The after-load steps also at 1,600,000 lines, where the first Add used
+    // to take 0.6 s and 525 MB.
+    all.push_back(
+        {"first_add_after_load/1600000", {"second_add_after_load/1600000"}, 1.5, false, 1.0});
+    all.push_back(
+        {"reopen_after_load/1600000", {"second_reopen_after_load/1600000"}, 1.5, false, 1.0});
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
     all.push_back({"screen_reader_reading/1000000", {"screen_reader_reading/1000"}, 4.0});

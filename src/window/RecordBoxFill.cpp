@@ -77,7 +77,7 @@ public:
     ~KeptRegister() {
         if (document_ != nullptr) {
             giveBack();
-        } else if (!text_.isNull() && !kept_) {
+        } else if (!text_.isNull()) {
             giveBackText();
         }
     }
@@ -98,7 +98,6 @@ public:
     void drop() {
         delete std::exchange(document_, nullptr);
         text_ = QString();
-        kept_ = true;
     }
 
 private:
@@ -138,7 +137,6 @@ private:
     int anchor_;
     int scroll_;
     QString text_; // the register, where it is kept as its text
-    bool kept_ = false;
 };
 
 } // namespace
