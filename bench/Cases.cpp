@@ -280,6 +280,29 @@ void loadBreaks(benchmark::State& state) {
     loadUnusual(state, bytes);
 }
 
+// The same files read and set into a bare box like the record box, which
+// holds the other one, and the events that posted (its layout): the least
+// Qt's document needs for as many blocks.
+void loadBreaksFloor(benchmark::State& state) {
+    const qsizetype breaks = state.range(0);
+    const QString files[2] = {filePath(QStringLiteral("breaks-a.txt")),
+                              filePath(QStringLiteral("breaks-b.txt"))};
+    writeWholeFile(files[0], QByteArray(breaks, '\r'));
+    writeWholeFile(files[1], QByteArray(breaks - 1, '\n') + 'b');
+    const auto box = makeBareBox();
+    box->setPlainText(QString::fromUtf8(readWholeFile(files[1])));
+    settle();
+    std::size_t next = 0;
+    const PageFaults faults;
+    for (auto _ : state) {
+        box->setPlainText(QString::fromUtf8(readWholeFile(files[next])));
+        settle();
+        next ^= 1;
+    }
+    faults.report(state);
+    state.SetBytesProcessed(state.iterations() * breaks);
+}
+
 void query(benchmark::State& state, int row) {
     const qsizetype lines = state.range(0);
     WindowDriver session;
@@ -837,7 +860,9 @@ const bool registered = [] {
          {std::tuple<const char*, Case, std::vector<qsizetype>>{
               "load_long_line", loadLongLine, {16 << 10, 64 << 10, 256 << 10, 1 << 20}},
           std::tuple<const char*, Case, std::vector<qsizetype>>{
-              "load_breaks", loadBreaks, {64 << 10, 256 << 10, 1 << 20, 4 << 20}}}) {
+              "load_breaks", loadBreaks, {64 << 10, 256 << 10, 1 << 20, 4 << 20}},
+          std::tuple<const char*, Case, std::vector<qsizetype>>{
+              "load_breaks_floor", loadBreaksFloor, {64 << 10, 256 << 10, 1 << 20, 4 << 20}}}) {
         for (const qsizetype size : sizes) {
             benchmark::RegisterBenchmark(name, run)
                 ->Unit(benchmark::kMillisecond)

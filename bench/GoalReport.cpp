@@ -89,6 +89,11 @@ std::vector<Goal> goals() {
         {"first_add_after_load/1600000", {"second_add_after_load/1600000"}, 1.5, false, 1.0});
     all.push_back(
         {"reopen_after_load/1600000", {"second_reopen_after_load/1600000"}, 1.5, false, 1.0});
+    // A file of nothing but breaks costs what Qt's document takes for as many
+    // blocks, at each size (see README.md: that grows per block).
+    for (const std::string n : {"65536", "262144", "1048576", "4194304"}) {
+        all.push_back({"load_breaks/" + n, {"load_breaks_floor/" + n}, 1.3});
+    }
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
     all.push_back({"screen_reader_reading/1000000", {"screen_reader_reading/1000"}, 4.0});
