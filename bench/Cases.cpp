@@ -280,6 +280,29 @@ void loadBreaks(benchmark::State& state) {
     loadUnusual(state, bytes);
 }
 
+// The same files read and set into a bare box like the record box, which
+// holds the other one, and the events that posted (its layout): the least
+// Qt's document needs for as many blocks.
+void loadBreaksFloor(benchmark::State& state) {
+    const qsizetype breaks = state.range(0);
+    const QString files[2] = {filePath(QStringLiteral("breaks-a.txt")),
+                              filePath(QStringLiteral("breaks-b.txt"))};
+    writeWholeFile(files[0], QByteArray(breaks, '\r'));
+    writeWholeFile(files[1], QByteArray(breaks - 1, '\n') + 'b');
+    const auto box = makeBareBox();
+    box->setPlainText(QString::fromUtf8(readWholeFile(files[1])));
+    settle();
+    std::size_t next = 0;
+    const PageFaults faults;
+    for (auto _ : state) {
+        box->setPlainText(QString::fromUtf8(readWholeFile(files[next])));
+        settle();
+        next ^= 1;
+    }
+    faults.report(state);
+    state.SetBytesProcessed(state.iterations() * breaks);
+}
+
 void query(benchmark::State& state, int row) {
     const qsizetype lines = state.range(0);
     WindowDriver session;
@@ -480,6 +503,121 @@ void reopenFirst(benchmark::State& state) {
     if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(number))) {
         state.SkipWithError("the first record was not moved to the end");
     }
+}
+
+// Resident memory of the process, in KiB.
+long residentKiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// A step right after a load: each iteration loads the other of two registers
+// of N lines (untimed), then times the step, the first or (with a first run
+// untimed) the second after the load; the step is told which run it is. The counter rss_kb is what
+// the resident memory grew by during the timed step.
+class AfterLoad {
+public:
+    explicit AfterLoad(qsizetype lines)
+        : files_{recordFile(lines, heldSeed), recordFile(lines, otherSeed)} {
+        session_.setRecords(registerText(lines, otherSeed));
+    }
+
+    WindowDriver& session() { return session_; }
+
+    // Back to the menu from Add mode: a number asked for is given a new record.
+    void backToMenu() {
+        if (session_.Edit1()->isVisible()) {
+            session_.type(QStringLiteral("999999999"));
+            session_.enter();
+        }
+        if (session_.ListBox1()->isVisible()) {
+            session_.pick(Row::blank);
+        }
+        settle();
+    }
+
+    void load() {
+        backToMenu();
+        session_.enterFileName(files_[next_]);
+        next_ ^= 1;
+        session_.pick(Row::load);
+        settle();
+    }
+
+    template <typename Step> void time(benchmark::State& state, bool second, Step&& step) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            load();
+            if (second) {
+                step(0);
+                settle();
+                backToMenu();
+            }
+            const long before = residentKiB();
+            state.ResumeTiming();
+            step(second ? 1 : 0);
+            state.PauseTiming();
+            grownKiB_ += residentKiB() - before;
+            settle();
+            state.ResumeTiming();
+        }
+        state.counters["rss_kb"] =
+            benchmark::Counter(static_cast<double>(grownKiB_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    WindowDriver session_;
+    const QString files_[2];
+    std::size_t next_ = 0;
+    long grownKiB_ = 0;
+};
+
+void addAfterLoad(benchmark::State& state, bool second) {
+    AfterLoad after(state.range(0));
+    WindowDriver& session = after.session();
+    after.time(state, second, [&session](int /*run*/) { session.click(session.Button1()); });
+    if (!failIfMessages(state, session) && !session.Edit1()->isVisible()) {
+        state.SkipWithError("Add did not ask for a number");
+    }
+}
+
+void firstAddAfterLoad(benchmark::State& state) {
+    addAfterLoad(state, false);
+}
+void secondAddAfterLoad(benchmark::State& state) {
+    addAfterLoad(state, true);
+}
+
+// Add, the number of a record in the middle of the register and Enter: the
+// record moves to the end. The second run reopens the record before it.
+void reopenAfterLoad(benchmark::State& state, bool second) {
+    const qsizetype lines = state.range(0);
+    AfterLoad after(lines);
+    WindowDriver& session = after.session();
+    after.time(state, second, [&session, lines](int run) {
+        session.click(session.Button1());
+        session.type(QString::number(lines / 2 - run));
+        session.raiseEnter();
+    });
+    if (failIfMessages(state, session)) {
+        return;
+    }
+    BoxLines records(*session.Memo1());
+    if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(
+                                        QString::number(lines / 2 - (second ? 1 : 0))))) {
+        state.SkipWithError("the record was not moved to the end");
+    }
+}
+
+void firstReopenAfterLoad(benchmark::State& state) {
+    reopenAfterLoad(state, false);
+}
+void secondReopenAfterLoad(benchmark::State& state) {
+    reopenAfterLoad(state, true);
 }
 
 void toyPick(benchmark::State& state) {
@@ -805,12 +943,32 @@ const bool registered = [] {
                 ->ComputeStatistics("min", smallest);
         }
     }
+    // Each iteration loads a register, untimed: few iterations at the larger sizes.
+    for (const auto& [lines, iterations] :
+         {std::pair<qsizetype, benchmark::IterationCount>{1'000, 50},
+          {100'000, 5},
+          {1'000'000, 3},
+          {1'600'000, 2}}) {
+        for (const auto& [name, run] :
+             {std::pair<const char*, Case>{"first_add_after_load", firstAddAfterLoad},
+              {"second_add_after_load", secondAddAfterLoad},
+              {"reopen_after_load", firstReopenAfterLoad},
+              {"second_reopen_after_load", secondReopenAfterLoad}}) {
+            benchmark::RegisterBenchmark(name, run)
+                ->Unit(benchmark::kMillisecond)
+                ->Arg(lines)
+                ->Iterations(iterations)
+                ->ComputeStatistics("min", smallest);
+        }
+    }
     // Sizes up to the box's limits (registry/RecordLimits.hpp), four times apart.
     for (const auto& [name, run, sizes] :
          {std::tuple<const char*, Case, std::vector<qsizetype>>{
               "load_long_line", loadLongLine, {16 << 10, 64 << 10, 256 << 10, 1 << 20}},
           std::tuple<const char*, Case, std::vector<qsizetype>>{
-              "load_breaks", loadBreaks, {64 << 10, 256 << 10, 1 << 20, 4 << 20}}}) {
+              "load_breaks", loadBreaks, {64 << 10, 256 << 10, 1 << 20, 4 << 20}},
+          std::tuple<const char*, Case, std::vector<qsizetype>>{
+              "load_breaks_floor", loadBreaksFloor, {64 << 10, 256 << 10, 1 << 20, 4 << 20}}}) {
         for (const qsizetype size : sizes) {
             benchmark::RegisterBenchmark(name, run)
                 ->Unit(benchmark::kMillisecond)

@@ -75,6 +75,24 @@ std::vector<Goal> goals() {
             }
         }
         all.push_back({"typing/" + n, {"typing_floor/" + n}, 1.1});
+        // The first step after a load costs what the second does, but for
+        // laying out the screenful of lines the box shows, which the second
+        // finds laid out (see README.md).
+        all.push_back(
+            {"first_add_after_load/" + n, {"second_add_after_load/" + n}, 1.5, false, 1.0});
+        all.push_back(
+            {"reopen_after_load/" + n, {"second_reopen_after_load/" + n}, 1.5, false, 1.0});
+    }
+    // The after-load steps also at 1,600,000 lines, where the first Add used
+    // to take 0.6 s and 525 MB.
+    all.push_back(
+        {"first_add_after_load/1600000", {"second_add_after_load/1600000"}, 1.5, false, 1.0});
+    all.push_back(
+        {"reopen_after_load/1600000", {"second_reopen_after_load/1600000"}, 1.5, false, 1.0});
+    // A file of nothing but breaks costs what Qt's document takes for as many
+    // blocks, at each size (see README.md: that grows per block).
+    for (const std::string n : {"65536", "262144", "1048576", "4194304"}) {
+        all.push_back({"load_breaks/" + n, {"load_breaks_floor/" + n}, 1.3});
     }
     all.push_back({"window_create", {"window_floor"}, 1.2});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});

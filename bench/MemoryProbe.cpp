@@ -3,6 +3,7 @@
 #include "BenchSupport.hpp"
 #include "window/BoxLines.hpp"
 
+#include <QStringList>
 #include <QTextStream>
 
 namespace bench {
@@ -32,6 +33,35 @@ int probeProgram(const QString& fileName) {
     return results.count() == 6 ? 0 : 1;
 }
 
+// The user's steps in a window, one after the other (see MemoryProbe.hpp).
+int probeSteps(const QStringList& steps, const QString& fileName, const QString& otherFileName) {
+    WindowDriver session;
+    int loads = 0;
+    for (const QString& step : steps) {
+        if (step == QStringLiteral("load")) {
+            session.enterFileName(loads++ % 2 == 0 || otherFileName.isEmpty() ? fileName
+                                                                              : otherFileName);
+            session.pick(Row::load);
+        } else if (step == QStringLiteral("add")) {
+            session.click(session.Button1());
+            session.type(QStringLiteral("999999999"));
+            session.enter();
+            session.pick(Row::lego);
+            session.pick(Row::blank);
+        } else {
+            QTextStream(stderr) << "unknown step " << step << '\n';
+            return 2;
+        }
+        settle();
+        if (!session.messages().isEmpty()) {
+            QTextStream(stdout) << session.messages();
+            return 1;
+        }
+    }
+    QTextStream(stdout) << "record lines: " << BoxLines(*session.Memo1()).count() << '\n';
+    return 0;
+}
+
 int probeFloor(const QString& fileName) {
     const auto box = makeBareBox();
     const QString text = QString::fromUtf8(readWholeFile(fileName));
@@ -43,15 +73,14 @@ int probeFloor(const QString& fileName) {
 
 } // namespace
 
-int runMemoryProbe(const QString& mode, const QString& fileName) {
+int runMemoryProbe(const QString& mode, const QString& fileName, const QString& otherFileName) {
     if (mode == QStringLiteral("program")) {
         return probeProgram(fileName);
     }
     if (mode == QStringLiteral("floor")) {
         return probeFloor(fileName);
     }
-    QTextStream(stderr) << "--memory-probe takes program or floor\n";
-    return 2;
+    return probeSteps(mode.split(QLatin1Char(',')), fileName, otherFileName);
 }
 
 } // namespace bench

@@ -3,7 +3,7 @@
 //
 //   toys_bench [benchmark flags] [--bench-dir=FOLDER]
 //   toys_bench --write-register=LINES FILE     writes the benchmark's register as a record file
-//   toys_bench --memory-probe=program|floor FILE
+//   toys_bench --memory-probe=program|floor|STEPS FILE [OTHER]
 //
 // See bench/README.md.
 
@@ -28,6 +28,8 @@ struct Options {
     std::optional<QString> probeMode;
     std::optional<qsizetype> registerLines;
     QString fileName;
+    // A memory probe's second register, which its second load reads.
+    QString otherFileName;
     bool plainConsole = true; // no --benchmark_format other than console
 };
 
@@ -55,6 +57,8 @@ std::optional<Options> takeOwnFlags(int& argc, char** argv) {
             wantsFile = true;
         } else if (wantsFile && options.fileName.isEmpty() && !arg.starts_with("-")) {
             options.fileName = QString::fromLocal8Bit(argv[i]);
+        } else if (options.probeMode && options.otherFileName.isEmpty() && !arg.starts_with("-")) {
+            options.otherFileName = QString::fromLocal8Bit(argv[i]);
         } else {
             if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console") {
                 options.plainConsole = false;
@@ -82,7 +86,7 @@ int main(int argc, char* argv[]) {
                   << argv[0]
                   << " --write-register=LINES FILE\n"
                      "       "
-                  << argv[0] << " --memory-probe=program|floor FILE\n";
+                  << argv[0] << " --memory-probe=program|floor|STEPS FILE [OTHER]\n";
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -96,7 +100,8 @@ int main(int argc, char* argv[]) {
         }
         QApplication application(argc, argv);
         if (options->probeMode) {
-            return bench::runMemoryProbe(*options->probeMode, options->fileName);
+            return bench::runMemoryProbe(*options->probeMode, options->fileName,
+                                         options->otherFileName);
         }
         if (options->benchFolder) {
             bench::setBaseFolder(*options->benchFolder);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -32,51 +33,65 @@ LinearWrapLayout::LinearWrapLayout(QTextDocument* document)
     : QPlainTextDocumentLayout(document) {}
 
 QRectF LinearWrapLayout::blockBoundingRect(const QTextBlock& block) const {
-    // Qt's own layout runs when a block without lines is measured; it finds lines here.
-    if (block.isValid() && block.layout()->lineCount() == 0 && holdsLongRun(block) &&
-        layOutAnywhere(block) && !sizeChangePending_) {
-        // The box may be asking in the middle of setting its scrolling by the
-        // number of lines, so it hears of the new number afterwards.
-        sizeChangePending_ = true;
-        QMetaObject::invokeMethod(const_cast<LinearWrapLayout*>(this), "announceSize",
-                                  Qt::QueuedConnection);
+    // Qt's own layout would lay out a block without lines; it finds them here.
+    if (block.isValid() && block.layout()->lineCount() == 0 && layOut(block)) {
+        announceSize();
     }
     return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
 
 void LinearWrapLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     const QTextDocument& document = *this->document();
+    const int blocks = document.blockCount();
     const QTextBlock first = document.findBlock(from);
     const QTextBlock last = document.findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
-    if (first == last && holdsLongRun(first)) {
-        // Qt lays a block that changed on its own out again at once, in the
-        // document's wrap mode. Told of a change that reaches past the block,
-        // it only drops the block's lines. It is laid out here instead, at
-        // once as well, so that the box knows its lines before it scrolls to the cursor.
-        const int linesBefore = document.lineCount();
-        QPlainTextDocumentLayout::documentChanged(first.position(), 0, first.length() + 1);
-        // The box may have measured the block already, while it was told to repaint.
-        if (first.layout()->lineCount() == 0) {
-            (void)layOutAnywhere(first);
+    if (first == last && blocks == blockCount_ && first.isValid() && first.length() > 0) {
+        // A change within one block: laid out again at once, as Qt does, so
+        // that the box knows its lines before it scrolls to the cursor.
+        const qreal heightBefore = blockBoundingRect(first).height();
+        QTextBlock(first).clearLayout();
+        if (layOut(first)) {
+            announceSize();
         }
-        if (document.lineCount() != linesBefore) {
-            Q_EMIT documentSizeChanged(documentSize());
+        if (blockBoundingRect(first).height() == heightBefore) {
+            Q_EMIT updateBlock(first);
+        } else {
+            // The blocks after it moved: the whole document is repainted, as Qt's layout asks.
+            Q_EMIT update(QRectF(0., -document.documentMargin(), 1e9, 1e9));
         }
         return;
     }
+    blockCount_ = blocks;
+    // Qt's layout drops the lines of the blocks changed and tells the box of
+    // the new size; the box then lays out what it shows through blockBoundingRect.
+    const bool announcing = std::exchange(announcing_, true);
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    announcing_ = announcing;
+    if (!announcing_ && std::exchange(sizeChangedMeanwhile_, false)) {
+        announceSize();
+    }
 }
 
-void LinearWrapLayout::announceSize() {
-    sizeChangePending_ = false;
-    Q_EMIT documentSizeChanged(documentSize());
+void LinearWrapLayout::announceSize() const {
+    if (announcing_) {
+        sizeChangedMeanwhile_ = true;
+        return;
+    }
+    auto& self = const_cast<LinearWrapLayout&>(*this);
+    announcing_ = true;
+    do {
+        sizeChangedMeanwhile_ = false;
+        Q_EMIT self.documentSizeChanged(documentSize());
+    } while (sizeChangedMeanwhile_);
+    announcing_ = false;
 }
 
-bool LinearWrapLayout::layOutAnywhere(const QTextBlock& block) const {
-    // As QPlainTextDocumentLayout lays a block out, in the other wrap mode.
+bool LinearWrapLayout::layOut(const QTextBlock& block) const {
     QTextLayout& layout = *block.layout();
     QTextOption option = document()->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAnywhere);
+    if (holdsLongRun(block)) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    }
     layout.setTextOption(option);
     const qreal margin = document()->documentMargin();
     // The width the box gave the layout, as the frame reports it.

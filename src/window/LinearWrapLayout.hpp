@@ -2,13 +2,23 @@
 
 #include <QPlainTextDocumentLayout>
 
-// The record box's layout, which wraps every line in time that grows with its
-// length. Qt's WrapAtWordBoundaryOrAnywhere looks for the end of a word
-// before it breaks inside one, so each screen line of a long run without
-// spaces scans the rest of the run: a 1 MiB run took a minute. A line that
-// holds a run longer than longRun is laid out with WrapAnywhere, which
-// breaks that run where the box's edge falls anyway and costs the same for
-// each character; every other line keeps the document's wrap mode.
+// The text boxes' layout. It lays out only the blocks the box asks for, and
+// each in time that grows with its length.
+//
+// Every block is laid out here, never by QPlainTextDocumentLayout itself:
+// when the block it counts as the widest is laid out again narrower, Qt looks
+// for the new widest line through every block of the document and gives each
+// a QTextLayout on the way (330 bytes and 0.3 µs a line: 330 MB on the first
+// step after a million-line register was loaded). The boxes wrap at their
+// width, so the widest line is never needed; the width of the document stays
+// the box's.
+//
+// Qt's WrapAtWordBoundaryOrAnywhere looks for the end of a word before it
+// breaks inside one, so each screen line of a long run without spaces scans
+// the rest of the run: a 1 MiB run took a minute. A line that holds a run
+// longer than longRun is laid out with WrapAnywhere, which breaks that run
+// where the box's edge falls anyway and costs the same for each character;
+// every other line keeps the document's wrap mode.
 class LinearWrapLayout final : public QPlainTextDocumentLayout {
     Q_OBJECT
 
@@ -23,13 +33,17 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
-private Q_SLOTS:
-    void announceSize();
-
 private:
-    // Lays the block out as QPlainTextDocumentLayout does, but wrapping
-    // anywhere; true when that changed the document's count of screen lines.
-    bool layOutAnywhere(const QTextBlock& block) const;
+    // Lays the block out as QPlainTextDocumentLayout does, in the wrap mode
+    // its text needs; true when that changed the document's count of screen lines.
+    bool layOut(const QTextBlock& block) const;
+    // Tells the box of the document's new count of screen lines. While the box
+    // is still busy with the last such news (which lays out further blocks),
+    // the new count is told once it is done.
+    void announceSize() const;
 
-    mutable bool sizeChangePending_ = false;
+    // The document's block count when it last changed, as Qt's layout keeps it.
+    int blockCount_ = 1;
+    mutable bool announcing_ = false;
+    mutable bool sizeChangedMeanwhile_ = false;
 };

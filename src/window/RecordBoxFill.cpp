@@ -3,6 +3,7 @@
 #include "LinearWrapLayout.hpp"
 #include "StepGuard.hpp"
 #include "TextReplacementNotice.hpp"
+#include "registry/MemoryFit.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,50 +37,6 @@ qsizetype pieceEnd(QStringView text, qsizetype start) {
     }
     return end;
 }
-
-// The box's own document, taken out of the box while a new one fills, with
-// where its caret and view were; given back unless the new one is kept.
-class KeptDocument {
-public:
-    explicit KeptDocument(QPlainTextEdit& box)
-        : box_(box)
-        , document_(box.document())
-        , caret_(box.textCursor())
-        , scroll_(box.verticalScrollBar()->value()) {
-        // The box deletes a document of its own making when it is given another.
-        document_->setParent(nullptr);
-    }
-    ~KeptDocument() {
-        if (document_ != nullptr) {
-            giveBack();
-        }
-    }
-    KeptDocument(const KeptDocument&) = delete;
-    KeptDocument& operator=(const KeptDocument&) = delete;
-
-    [[nodiscard]] const QTextDocument& document() const { return *document_; }
-
-    // The new document stays: the kept one goes.
-    void drop() { delete std::exchange(document_, nullptr); }
-
-private:
-    void giveBack() {
-        document_->setParent(&box_);
-        QTextDocument* const replaced = box_.document();
-        if (replaced != document_) {
-            box_.setDocument(document_);
-            delete replaced;
-        }
-        document_ = nullptr;
-        box_.setTextCursor(caret_);
-        box_.verticalScrollBar()->setValue(scroll_);
-    }
-
-    QPlainTextEdit& box_;
-    QTextDocument* document_;
-    QTextCursor caret_;
-    int scroll_;
-};
 
 // An empty document laid out and shown as the kept one was, with the
 // layout that wraps long lines in linear time.
@@ -142,6 +101,93 @@ void hideProgress(QProgressDialog& progress, QWidget& window) {
     }
 }
 
+// The box's own register, taken out of the box while a new one fills, with
+// where its caret and view were; given back unless the new one is kept. A
+// small one is kept as its document, undo history and all. A large one is
+// kept as its text alone and its document goes before the new one fills, so
+// that the box never holds two large registers at once; given back, it is
+// built again, without its undo history.
+class KeptRegister {
+public:
+    explicit KeptRegister(QPlainTextEdit& box)
+        : box_(box)
+        , document_(box.document())
+        , caret_(box.textCursor())
+        , position_(caret_.position())
+        , anchor_(caret_.anchor())
+        , scroll_(box.verticalScrollBar()->value()) {
+        if (registry::registerMemoryCost(document_->blockCount(), document_->characterCount())
+                .resident > registry::registerKeptWhole) {
+            text_ = document_->toRawText();
+        }
+        // The box deletes a document of its own making when it is given another.
+        document_->setParent(nullptr);
+    }
+    ~KeptRegister() {
+        if (document_ != nullptr) {
+            giveBack();
+        } else if (!text_.isNull()) {
+            giveBackText();
+        }
+    }
+    KeptRegister(const KeptRegister&) = delete;
+    KeptRegister& operator=(const KeptRegister&) = delete;
+
+    // The box shows the new document from now on: a register kept as its
+    // text lets its own document go.
+    void replacedBy(QTextDocument& document) {
+        box_.setDocument(&document);
+        if (!text_.isNull()) {
+            caret_ = QTextCursor();
+            delete std::exchange(document_, nullptr);
+        }
+    }
+
+    // The new document stays: the kept register goes.
+    void drop() {
+        delete std::exchange(document_, nullptr);
+        text_ = QString();
+    }
+
+private:
+    void giveBack() {
+        document_->setParent(&box_);
+        QTextDocument* const replaced = box_.document();
+        if (replaced != document_) {
+            box_.setDocument(document_);
+            delete replaced;
+        }
+        document_ = nullptr;
+        box_.setTextCursor(caret_);
+        box_.verticalScrollBar()->setValue(scroll_);
+    }
+
+    // The new document goes before the old text is built again in its place.
+    void giveBackText() noexcept {
+        QTextDocument* const replaced = box_.document();
+        QTextDocument* const document = newDocumentLike(*replaced, box_);
+        box_.setDocument(document);
+        delete replaced;
+        QTextCursor(document).insertText(text_);
+        text_ = QString();
+        document->setUndoRedoEnabled(true);
+        QTextCursor caret(document);
+        caret.setPosition(std::min(anchor_, document->characterCount() - 1));
+        caret.setPosition(std::min(position_, document->characterCount() - 1),
+                          QTextCursor::KeepAnchor);
+        box_.setTextCursor(caret);
+        box_.verticalScrollBar()->setValue(scroll_);
+    }
+
+    QPlainTextEdit& box_;
+    QTextDocument* document_;
+    QTextCursor caret_;
+    int position_;
+    int anchor_;
+    int scroll_;
+    QString text_; // the register, where it is kept as its text
+};
+
 } // namespace
 
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
@@ -154,11 +200,11 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     }
     QElapsedTimer clock;
     clock.start();
-    KeptDocument kept(box);
     // The box is hidden in File mode, so the new document is laid out only as it
     // fills, a piece at a time, and shown once it is whole.
-    QTextDocument& document = *newDocumentLike(kept.document(), box);
-    box.setDocument(&document);
+    KeptRegister kept(box);
+    QTextDocument& document = *newDocumentLike(*box.document(), box);
+    kept.replacedBy(document);
 
     QProgressDialog progress(QStringLiteral("Loading the register..."), QStringLiteral("Cancel"), 0,
                              progressSteps, &window);
@@ -209,4 +255,19 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
         QCoreApplication::processEvents();
         window.repaint();
     });
+}
+
+bool documentHolds(const QTextDocument& document, QStringView rawText) {
+    if (document.characterCount() - 1 != rawText.size()) {
+        return false;
+    }
+    qsizetype start = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (rawText.sliced(start, text.size()) != text) {
+            return false;
+        }
+        start += text.size() + 1;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QPlainTextEdit;
+class QTextDocument;
 class QWidget;
 
 // A text longer than this goes into the record box in pieces of at most this
@@ -28,3 +29,7 @@ inline constexpr std::chrono::milliseconds recordBoxFillProgressStep{250};
 // document back, as it was (text, undo history, caret), and StepStopped is thrown.
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
                    const std::function<bool()>& stopRequested);
+
+// Whether the document holds rawText (lines separated by U+2029), compared
+// block by block, without a copy of the whole text.
+[[nodiscard]] bool documentHolds(const QTextDocument& document, QStringView rawText);

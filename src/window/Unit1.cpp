@@ -16,6 +16,7 @@
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
 #include "registry/FixedLists.hpp"
+#include "registry/MemoryFit.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/RecordFile.hpp"
 #include "registry/ToyQueries.hpp"
@@ -394,7 +395,14 @@ void TForm1::operationChosen() {
             registry::saveRecordFile(RecordFileName, Memo1->document()->toRawText());
         } else if (chosen == 2) {
             const QString loaded = registry::loadRecordFile(RecordFileName);
-            if (Memo1->document()->toRawText() != loaded) {
+            const QTextDocument& document = *Memo1->document();
+            if (!documentHolds(document, loaded)) {
+                // Qt 6.4 workaround (no report: QTextDocumentPrivate::insert_block
+                // crashed under ulimit -v instead of throwing std::bad_alloc): a
+                // load that would not fit is refused before the box is touched.
+                registry::requireMemoryFor({loaded.count(QChar::ParagraphSeparator) + 1,
+                                            loaded.size(), document.blockCount(),
+                                            document.characterCount()});
                 fillRecordBox(*Memo1, loaded, *this, [this] { return steps_->stopRequested(); });
                 recordIndex_->readFrom(loaded);
             }

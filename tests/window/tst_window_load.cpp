@@ -201,6 +201,32 @@ private Q_SLOTS:
         QVERIFY(driver.dialogs().shown.empty());
     }
 
+    // A large register is kept aside as its text while the load fills, not as
+    // its document: Cancel gives its text back, with the caret where it was.
+    void cancelOverALargeRegisterGivesItsTextBack() {
+        WindowDriver driver;
+        QString large;
+        for (int number = 1; number <= 300'000; ++number) {
+            large += QStringLiteral("Preschool-%1: kukly lego\n").arg(number);
+        }
+        driver.setRecords(large);
+        QTextCursor caret = driver.Memo1()->textCursor();
+        caret.setPosition(1000);
+        caret.setPosition(1010, QTextCursor::KeepAnchor);
+        driver.Memo1()->setTextCursor(caret);
+        const QString before = driver.records();
+        DuringLoad stop(driver.form(), [](QProgressDialog& progress) {
+            QTest::keyClick(&progress, Qt::Key_Escape);
+        });
+        startLoad(driver);
+        QVERIFY(stop.acted());
+        QCOMPARE(driver.records(), before);
+        QCOMPARE(driver.Memo1()->textCursor().anchor(), 1000);
+        QCOMPARE(driver.Memo1()->textCursor().position(), 1010);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QVERIFY(driver.dialogs().shown.empty());
+    }
+
     // No key, click or other handler acts while the load runs; the window's
     // close waits until the load has stopped, then ends the program's window.
     void windowIsHeldOffWhileTheLoadRuns() {
