@@ -23,6 +23,7 @@ A failure prints its seed and the actions it took; --seed replays it."""
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -66,6 +67,11 @@ TEXT_PIECES = ["Preschool-", "1", "2", "12", ":", " ", " ", "\n", "lego", "kukly
 # The keys that type the characters the runs type that are not keys' names.
 KEY_OF_CHARACTER = {"\n": "Return", " ": "space", ":": "colon", "-": "minus", ".": "period",
                     "/": "slash", "_": "underscore"}
+
+
+# How a sanitizer's report begins: AddressSanitizer's and LeakSanitizer's
+# with "ERROR:", UndefinedBehaviorSanitizer's findings with "runtime error:".
+SANITIZER_REPORT = re.compile(r"ERROR: \w+Sanitizer|runtime error:")
 
 
 class ProgramDied(AssertionError):
@@ -128,16 +134,28 @@ class RandomUse:
     def note(self, text):
         self.log.append(text)
 
+    def sanitizer_report(self):
+        return any(SANITIZER_REPORT.search(line) for line in self.errors)
+
     def alive(self):
-        if self.program.process.poll() is not None:
-            self.program.process.wait()
-            self.error_reader.join(timeout=10)
-            raise ProgramDied(f"the program ended with status {self.program.process.returncode}:\n"
-                              + "".join(self.errors[-60:]))
-        report = [line for line in self.errors
-                  if "ERROR: AddressSanitizer" in line or "runtime error:" in line]
-        if report:
-            raise ProgramDied("sanitizer report:\n" + "".join(self.errors[-60:]))
+        """Fails once the program has ended or a sanitizer has reported."""
+        if self.program.process.poll() is None and not self.sanitizer_report():
+            return
+        # A sanitizer stops the program once its report is written whole.
+        try:
+            self.program.process.wait(timeout=SETTLE_TIMEOUT * 2)
+        except subprocess.TimeoutExpired:
+            pass
+        self.error_reader.join(timeout=10)
+        raise ProgramDied(self.ending())
+
+    def ending(self):
+        """The program's status and the end of its error output, from a
+        sanitizer's report on where there is one."""
+        first = next((at for at, line in enumerate(self.errors) if SANITIZER_REPORT.search(line)),
+                     max(0, len(self.errors) - 40))
+        return (f"the program ended with status {self.program.process.poll()}:\n"
+                + "".join(self.errors[first:first + 80]))
 
     def settle(self):
         self.alive()
@@ -233,10 +251,8 @@ class RandomUse:
             raise AssertionError("the program did not end when its window was closed")
         self.error_reader.join(timeout=30)
         self.folder.cleanup()
-        if p.process.returncode != 0 or any("ERROR: AddressSanitizer" in line or
-                                            "runtime error:" in line for line in self.errors):
-            raise ProgramDied(f"the program ended with status {p.process.returncode}:\n"
-                              + "".join(self.errors[-60:]))
+        if p.process.returncode != 0 or self.sanitizer_report():
+            raise ProgramDied(self.ending())
 
     def abandon(self):
         self.stop_owner()
