@@ -341,6 +341,10 @@ class RandomUse:
         return "".join(self.random.choice(TEXT_PIECES)
                        for _ in range(self.random.randint(*pieces)))
 
+    def copied_text(self):
+        """What another program copies: now and then an empty text."""
+        return "" if self.random.random() < 0.125 else self.random_text()
+
     # The actions. Each does what a user does, tells the model, and checks.
 
     def one_random_action(self):
@@ -442,7 +446,7 @@ class RandomUse:
 
     def paste_into_field(self):
         m = self.model
-        text = self.random_text()
+        text = self.copied_text()
         key = self.random.choice(["ctrl+v", "shift+Insert"])
         self.note(f"another program copies {text!r}; End, {key} into the field")
         self.own_selections(text)
@@ -676,9 +680,16 @@ class RandomUse:
         key = self.random.choice(["ctrl+c", "ctrl+Insert", "ctrl+x", "shift+Delete"])
         self.ensure_focus(name)
         self.note(f"{key} in {name}")
+        before = self.steady(self.box_text)
         self.keys(key)
         self.stop_owner()
-        self.clipboard = None
+        if key in ("ctrl+c", "ctrl+Insert"):
+            # A copy leaves the text as it was.
+            self.wait_for_box_text(lambda shown: shown == before, f"{before!r} unchanged")
+        else:
+            # A cut takes one piece out, the selection, which the test does not know.
+            self.wait_for_box_text(lambda shown: cut_from(before, shown),
+                                   f"one piece cut from {before!r}")
         self.resync_texts()
         self.check()
 
@@ -687,7 +698,7 @@ class RandomUse:
         name = m.box_name()
         self.ensure_focus(name)
         if self.random.random() < 0.5:
-            self.own_selections(self.random_text())
+            self.own_selections(self.copied_text())
         key = self.random.choice(["ctrl+v", "shift+Insert"])
         known = self.clipboard
         self.note(f"ctrl+End, {key} into {name} (clipboard {known!r})")
@@ -705,7 +716,7 @@ class RandomUse:
         self.note(f"middle click in {name} (selection {known!r})")
         before = self.steady(self.box_text)
         self.click_at(self.point_in(name), button=2)
-        if known:
+        if known is not None:
             self.wait_for_box_text(lambda shown: inserted(before, known, shown),
                                    f"{known!r} inserted into {before!r}")
         self.resync_texts()
@@ -853,6 +864,19 @@ def inserted(before, piece, after):
     if len(after) != len(before) + len(piece):
         return False
     return any(after == before[:at] + piece + before[at:] for at in range(len(before) + 1))
+
+
+def cut_from(before, after):
+    """Whether after is before with one piece (maybe none) taken out."""
+    if len(after) > len(before):
+        return False
+    prefix = 0
+    while prefix < len(after) and after[prefix] == before[prefix]:
+        prefix += 1
+    suffix = 0
+    while suffix < len(after) - prefix and after[-1 - suffix] == before[-1 - suffix]:
+        suffix += 1
+    return prefix + suffix == len(after)
 
 
 def run_seed(session, program, seed, actions):
