@@ -889,7 +889,8 @@ def run_seed(session, program, seed, actions):
         for number, action in enumerate(use.log, 1):
             print(f"  {number}. {action}", file=sys.stderr)
         traceback.print_exc()
-        print(f"replay: scripts/random-use.sh --seed {seed}", file=sys.stderr)
+        more = "" if actions == ACTIONS_PER_SEED else f" --actions {actions}"
+        print(f"replay: scripts/random-use.sh --seed {seed}{more}", file=sys.stderr)
         use.abandon()
         return False
 
