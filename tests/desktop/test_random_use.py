@@ -11,9 +11,17 @@ through the X server. After each, the window is read through AT-SPI and must
 show what the model (window_model, register_model) says: the register's lines,
 the answers, the prompt, the controls, the focus. Each save's file must hold
 the model's bytes, and the program must stay alive with no sanitizer report.
-Where the model cannot say what an action does to the text (free editing of a
-box, a paste at the pointer), it takes the text the window shows, and goes on
-checking what follows from it: the answers, the saved bytes, reopened records.
+The model is exact for the keys, the list, the mode buttons, the field and
+the files. Where it cannot say what an action does to a text (a paste of what
+the window itself copied, a middle click at the pointer, in the field too, a
+cut of a mouse selection, undo), the action is first checked for what is
+certain (a known text pasted goes in whole, a copy changes nothing, a cut
+takes one piece out, redo puts back what undo took, typed text at the end is
+exactly that), then the model takes the text from what the window shows
+through AT-SPI and goes on from there exactly: the questions, reopened
+records and toys added after it are worked out by the model, and the next
+save's file must hold the model's bytes, so that a box's accessible text that
+differs from what the program holds fails too.
 
 Usage: test_random_use.py PATH_TO_PROJECT1 [--seed N]... [--seconds S] [--actions N]
   no --seed and no --seconds: the fixed seeds below;
