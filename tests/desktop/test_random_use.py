@@ -411,7 +411,8 @@ class RandomUse:
 
     def type_into_field(self):
         m = self.model
-        text = "".join(self.random.choice("0123456789abkl") for _ in range(self.random.randint(1, 4)))
+        text = "".join(self.random.choice("0123456789abkl")
+                       for _ in range(self.random.randint(1, 4)))
         self.note(f"End, type {text!r} into the field")
         self.ensure_focus(m.field_name())
         self.keys("End")
