@@ -8,6 +8,7 @@
 #   scripts/random-use.sh --seconds S               the same, for S seconds
 #   scripts/random-use.sh --seed N [--seed N ...]   replay these seeds
 #   --actions N                                     actions per seed (default 60)
+#   --verbose                                       print each action as it is done
 # Builds the program into build-sanitize/ as ./build.sh test does (BUILD_DIR
 # and JOBS as there).
 set -euo pipefail
@@ -24,8 +25,9 @@ while (($# > 0)); do
     --seconds) seconds=$2; shift 2 ;;
     --seed) arguments+=(--seed "$2"); replay=1; shift 2 ;;
     --actions) arguments+=(--actions "$2"); shift 2 ;;
+    --verbose) arguments+=(--verbose); shift ;;
     *)
-      sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
+      sed -n '2,14s/^# \{0,1\}//p' "$0" >&2
       exit 2
       ;;
   esac

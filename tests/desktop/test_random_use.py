@@ -23,7 +23,7 @@ records and toys added after it are worked out by the model, and the next
 save's file must hold the model's bytes, so that a box's accessible text that
 differs from what the program holds fails too.
 
-Usage: test_random_use.py PATH_TO_PROJECT1 [--seed N]... [--seconds S] [--actions N]
+Usage: test_random_use.py PATH_TO_PROJECT1 [--seed N]... [--seconds S] [--actions N] [--verbose]
   no --seed and no --seconds: the fixed seeds below;
   --seconds S: fresh seeds until S seconds have gone, stopping at the first failure.
 A failure prints its seed and the actions it took; --seed replays it."""
@@ -54,7 +54,9 @@ ACTIONS_PER_SEQUENCE = 15
 SETTLE_TIMEOUT = 30
 # A register that takes the load a few seconds under AddressSanitizer, so
 # that its progress shows and an Escape reaches it before it ends.
-LONG_LINES = 400_000
+LONG_LINES = 1_000_000
+# How long such a load may take to show its progress, or to stop, on a busy machine.
+LOAD_TIMEOUT = 120
 SELECTION_OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "selection_owner.py")
 
 # Files the runs save to and load from, beside the ones a load cannot open.
@@ -89,9 +91,10 @@ class ProgramDied(AssertionError):
 class RandomUse:
     """One seed's run: one program, the model, and what was done so far."""
 
-    def __init__(self, session, program_path, seed, actions):
+    def __init__(self, session, program_path, seed, actions, verbose=False):
         from running_program import RunningProgram
         self.seed = seed
+        self.verbose = verbose
         self.actions = actions
         self.random = random.Random(seed)
         self.folder = tempfile.TemporaryDirectory(prefix="toys-random-")
@@ -141,6 +144,8 @@ class RandomUse:
 
     def note(self, text):
         self.log.append(text)
+        if self.verbose:
+            print(f"  {len(self.log)}. {text}", flush=True)
 
     def sanitizer_report(self):
         return any(SANITIZER_REPORT.search(line) for line in self.errors)
@@ -367,7 +372,7 @@ class RandomUse:
                        (self.middle_click_field, 1), (self.select_in_field, 1),
                        (self.copy_field, 1), (self.burst, 3)]
             if m.step == "file name":
-                choices.append((self.type_file_name, 6))
+                choices.append((self.type_file_name, 8))
         else:
             choices = [(self.list_keys, 3), (self.wheel, 2), (self.scroll_bar, 2),
                        (self.other_button_on_list, 1), (self.click_list, 3),
@@ -376,6 +381,8 @@ class RandomUse:
                 choices += [(self.click_box, 2), (self.type_into_box, 3), (self.select_in_box, 3),
                             (self.copy_or_cut, 2), (self.paste_into_box, 2),
                             (self.middle_click_box, 3), (self.undo_redo, 2)]
+            if m.step == "file operation":
+                choices.append((self.choose_operation, 4))
             if m.step == "file operation" and m.file_name == "long.txt":
                 choices = [(self.escape_during_load, 1)]
         actions = [action for action, weight in choices for _ in range(weight)]
@@ -388,7 +395,9 @@ class RandomUse:
         self.check()
 
     def click_mode_button(self):
-        name = self.random.choice(["Add", "File", "Show"])
+        # File and Show twice as often as Add, which Enter and Space on the
+        # first button already press most.
+        name = self.random.choice(["Add", "File", "File", "Show", "Show"])
         self.note(f"click {name}")
         self.click_at(self.away_from_last_press(lambda: self.point_in(name)))
         self.model.press_mode_button(name)
@@ -423,7 +432,11 @@ class RandomUse:
 
     def type_file_name(self, name=None):
         m = self.model
-        name = name or self.random.choice(FILE_NAMES + list(PLANTED_FILES) + ["long.txt"])
+        if name is None and self.random.random() < 0.4:
+            name = "long.txt"
+        # Besides the names of every kind, the files this run saved, to load them back.
+        saved = sorted(known for known in self.model.files if known.startswith("check-"))
+        name = name or self.random.choice(FILE_NAMES + list(PLANTED_FILES) + saved)
         self.note(f"type the file name {name!r}, Enter")
         self.ensure_focus(m.field_name())
         self.keys("ctrl+a")
@@ -572,6 +585,16 @@ class RandomUse:
         self.keys(key)
         self.after_choosing(m.choose())
 
+    def choose_operation(self):
+        m = self.model
+        index = self.random.choice([1, 2, 2])
+        keys = ["Home", *["Down"] * index, self.random.choice(["Return", "space"])]
+        self.ensure_list_focus()
+        self.note(f"{' '.join(keys)} on the list: {m.entries()[index]}")
+        self.keys(*keys)
+        m.entry = index
+        self.after_choosing(m.choose())
+
     def after_choosing(self, settled):
         if not settled:
             self.resync_texts()
@@ -589,16 +612,16 @@ class RandomUse:
     def escape_during_load(self):
         m = self.model
         self.ensure_list_focus()
-        self.note("End, Return: load long.txt; Escape once its progress shows")
+        self.note("End, Return: load long.txt; Escape once its progress has the keyboard")
         self.keys("End", "Return")
         m.entry = 2
-        wait_until(lambda: self.alive() or self.progress_window() or
-                   self.program.showing() == ["Add", "File", "Show"],
-                   timeout=SETTLE_TIMEOUT, what="the load's progress")
+        # Asked through the X server alone: the window answers AT-SPI only
+        # between the load's pieces, and a few questions would let it end.
+        wait_until(lambda: self.alive() or self.progress_has_keyboard(),
+                   timeout=LOAD_TIMEOUT, what="the load's progress to have the keyboard")
         self.keys("Escape")
         wait_until(lambda: self.alive() or self.program.prompt() == "Enter file name"
-                   or self.program.showing() == ["Add", "File", "Show"],
-                   timeout=SETTLE_TIMEOUT * 4, what="the load to stop or end")
+                   or self.in_menu(), timeout=LOAD_TIMEOUT, what="the load to stop or end")
         wait_until(lambda: self.progress_window() is None, timeout=SETTLE_TIMEOUT,
                    what="the progress to go")
         if self.program.prompt() == "Enter file name":
@@ -606,11 +629,21 @@ class RandomUse:
             m.field = m.file_name
             m.field_caret_at_end = True
             m.go_to("file name")
-        else:
-            self.note("the load ended before the Escape")
-            m.register.lines = lines_of_file(self.read("long.txt"))
-            m.back_to_menu()
-        self.check()
+            self.check()
+            return
+        # A million lines are more than every check of the window should read
+        # through AT-SPI, so a small file is loaded over them before the next.
+        self.note("the load ended before the Escape; empty.txt loaded at once")
+        m.register.lines = lines_of_file(self.read("long.txt"))
+        m.back_to_menu()
+        self.file_by_keys("empty.txt", 2, checks=False)
+
+    def in_menu(self):
+        return self.program.showing() == MENU
+
+    def progress_has_keyboard(self):
+        windows = self.progress_window()
+        return windows is not None and self.session.xdotool("getactivewindow").strip() in windows
 
     def progress_window(self):
         result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
@@ -837,25 +870,35 @@ class RandomUse:
             else:
                 break
         name = f"check-{len(self.log)}.txt"
+        self.file_by_keys(name, 1)
+        self.compare_files()
+        if self.read(name) != file_bytes(m.register.lines):
+            raise AssertionError(f"{name} holds {self.read(name)!r}")
+
+    def file_by_keys(self, name, operation, checks=True):
+        """From the menu: File, the name, Enter, and the operation (1 save,
+        2 load) chosen, all by keys; checks the window on the way or only at
+        the end."""
+        m = self.model
         self.ensure_menu_focus()
-        self.note(f"File, {name}, save")
+        self.note(f"File, {name}, {['', 'save', 'load'][operation]}")
         if m.focus != "File":
             key = "Tab" if m.focus == "Add" else "shift+Tab"
             self.keys(key)
             m.key(key)
-            self.check()
+            if checks:
+                self.check()
         self.keys("Return")
         m.key("Return")
-        self.check()
+        if checks:
+            self.check()
         self.type(name)
-        self.keys("Return", "Home", "Down", "Return")
+        keys = ["Return", "Home", *["Down"] * operation, "Return"]
+        self.keys(*keys)
         m.field = name
-        for key in ("Return", "Home", "Down", "Return"):
+        for key in keys:
             m.key(key)
         self.check()
-        self.compare_files()
-        if self.read(name) != file_bytes(m.register.lines):
-            raise AssertionError(f"{name} holds {self.read(name)!r}")
 
     def ensure_menu_focus(self):
         if self.model.focus not in ("Add", "File", "Show"):
@@ -888,8 +931,8 @@ def cut_from(before, after):
     return prefix + suffix == len(after)
 
 
-def run_seed(session, program, seed, actions):
-    use = RandomUse(session, program, seed, actions)
+def run_seed(session, program, seed, actions, verbose=False):
+    use = RandomUse(session, program, seed, actions, verbose)
     try:
         use.run()
         return True
@@ -911,6 +954,7 @@ def main():
     parser.add_argument("--seed", type=int, action="append")
     parser.add_argument("--seconds", type=float)
     parser.add_argument("--actions", type=int, default=ACTIONS_PER_SEED)
+    parser.add_argument("--verbose", action="store_true", help="print each action as it is done")
     arguments = parser.parse_args()
     program = os.path.abspath(arguments.program)
     session = DesktopSession().start()
@@ -924,13 +968,13 @@ def main():
             while ok and time.monotonic() < deadline:
                 seed = random.SystemRandom().randrange(1 << 32)
                 print(f"seed {seed}", flush=True)
-                ok = run_seed(session, program, seed, arguments.actions)
+                ok = run_seed(session, program, seed, arguments.actions, arguments.verbose)
                 runs += 1
             print(f"{runs} seeds run", flush=True)
         else:
             for seed in arguments.seed or FIXED_SEEDS:
                 print(f"seed {seed}", flush=True)
-                ok = run_seed(session, program, seed, arguments.actions) and ok
+                ok = run_seed(session, program, seed, arguments.actions, arguments.verbose) and ok
     finally:
         session.stop()
     leftovers = session.leftover_processes()
