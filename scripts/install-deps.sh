@@ -21,8 +21,9 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # The rest of the tests, the benchmarks and the fuzz targets: strace, clang's
 # tools and libFuzzer, and the desktop session (X server, window manager,
 # AT-SPI, a second window manager and screenshots, the icon theme the window's icon is looked up in, and the screen
-# reader Orca with speech-dispatcher, whose speech the desktop tests read).
-test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins)
+# reader Orca with speech-dispatcher, whose speech the desktop tests read;
+# GTK's Python bindings for the other program that copies text there).
+test_packages=(libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins gir1.2-gtk-3.0)
 
 case ${1:-} in
   --program-only)
