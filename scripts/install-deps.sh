@@ -27,10 +27,11 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # tools and libFuzzer, and the desktop session (X server, window manager,
 # AT-SPI, a second window manager and screenshots, the icon theme the window's icon is looked up in, and the screen
 # reader Orca with speech-dispatcher, whose speech the desktop tests read;
-# xsel and xclip, which set the X selections as another program does; Qt's
-# private headers, through which an offscreen test switches accessibility on;
+# xsel and xclip, which set the X selections as another program does; GTK's
+# Python bindings for the other program that copies text there; Qt's private
+# headers, through which an offscreen test switches accessibility on;
 # stress-ng, the load of scripts/stress-tests.sh).
-test_packages=(qt6-base-private-dev libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins stress-ng)
+test_packages=(qt6-base-private-dev libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins gir1.2-gtk-3.0 stress-ng)
 
 # The upstream tarball alone: dpkg-parsechangelog and xz.
 tarball_packages=(dpkg-dev xz-utils)
