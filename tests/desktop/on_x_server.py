@@ -18,6 +18,13 @@ def main():
     session = DesktopSession().start()
     try:
         environment = dict(session.env, QT_QPA_PLATFORM="xcb")
+        # libxkbcommon-x11 copies the keymap's names with strndup from a
+        # string that ends at its length rather than at a NUL, which strict
+        # string checks take for an overflow; every other check stays on.
+        if "ASAN_OPTIONS" in environment:
+            environment["ASAN_OPTIONS"] = ":".join(
+                option for option in environment["ASAN_OPTIONS"].split(":")
+                if not option.startswith("strict_string_checks"))
         code = subprocess.run(sys.argv[1:], env=environment).returncode
     finally:
         session.stop()
