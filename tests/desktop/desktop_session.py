@@ -29,6 +29,19 @@ def wait_until(condition, timeout=10.0, what="the condition"):
         time.sleep(0.05)
 
 
+def qt_client_environment(environment):
+    """The environment for a Qt program of the tests' on the X server: the
+    xcb platform and, under AddressSanitizer, no strict string checks, which
+    libxkbcommon-x11 (not the program) trips: it passes strndup a string that
+    ends at its length rather than at a NUL. Every other check stays on."""
+    result = dict(environment, QT_QPA_PLATFORM="xcb")
+    if "ASAN_OPTIONS" in result:
+        result["ASAN_OPTIONS"] = ":".join(
+            option for option in result["ASAN_OPTIONS"].split(":")
+            if not option.startswith("strict_string_checks"))
+    return result
+
+
 def leftover_processes(groups):
     """Processes still alive (not zombies) in any of the process groups led by
     these processes."""

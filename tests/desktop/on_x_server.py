@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession  # noqa: E402
+from desktop_session import DesktopSession, qt_client_environment  # noqa: E402
 
 
 def main():
@@ -17,14 +17,7 @@ def main():
         sys.exit(__doc__)
     session = DesktopSession().start()
     try:
-        environment = dict(session.env, QT_QPA_PLATFORM="xcb")
-        # libxkbcommon-x11 copies the keymap's names with strndup from a
-        # string that ends at its length rather than at a NUL, which strict
-        # string checks take for an overflow; every other check stays on.
-        if "ASAN_OPTIONS" in environment:
-            environment["ASAN_OPTIONS"] = ":".join(
-                option for option in environment["ASAN_OPTIONS"].split(":")
-                if not option.startswith("strict_string_checks"))
+        environment = qt_client_environment(session.env)
         code = subprocess.run(sys.argv[1:], env=environment).returncode
     finally:
         session.stop()

@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from desktop_session import wait_until
+from desktop_session import qt_client_environment, wait_until
 
 # Imported only once the session's bus is in the environment (see DesktopSession.start).
 import pyatspi
@@ -24,21 +24,16 @@ class RunningProgram:
     def __init__(self, session, program, folder, screen_reader=False, **environment):
         """environment: variables set for the program on top of the session's."""
         self.session = session
-        env = dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   **environment)
-        # Under AddressSanitizer: libxkbcommon-x11 (not the program) passes strndup a
-        # string that ends at its length rather than at a NUL, which strict string
-        # checks take for an overflow. With a screen reader listening to keys,
-        # Qt 6.4's AT-SPI adaptor keeps a copy of each key until the reader has
-        # seen it and never frees one whose widget is gone by then (the Enter
-        # that closes a message box), so leaks are not looked for. Every other
-        # check stays on.
-        if "ASAN_OPTIONS" in env:
+        env = qt_client_environment(dict(session.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                                         **environment))
+        # With a screen reader listening to keys, Qt 6.4's AT-SPI adaptor keeps
+        # a copy of each key until the reader has seen it and never frees one
+        # whose widget is gone by then (the Enter that closes a message box),
+        # so leaks are not looked for under AddressSanitizer then.
+        if screen_reader and "ASAN_OPTIONS" in env:
             env["ASAN_OPTIONS"] = ":".join(
-                "detect_leaks=0" if screen_reader and option.startswith("detect_leaks")
-                else option
-                for option in env["ASAN_OPTIONS"].split(":")
-                if not option.startswith("strict_string_checks"))
+                "detect_leaks=0" if option.startswith("detect_leaks") else option
+                for option in env["ASAN_OPTIONS"].split(":"))
         self.process = subprocess.Popen([program], cwd=folder, env=env,
                                         stderr=subprocess.PIPE)
         self.window_id = wait_until(self._x_window, what="the window on the X server")

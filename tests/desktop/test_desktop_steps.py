@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, wait_until  # noqa: E402
+from desktop_session import DesktopSession, qt_client_environment, wait_until  # noqa: E402
 
 DRAG_SOURCE = None
 MENU = base.MENU
@@ -173,7 +173,7 @@ class StepsCase(unittest.TestCase):
         extents = over.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         reference = subprocess.Popen(
             [DRAG_SOURCE, "list", str(extents.x), str(extents.y), str(extents.width),
-             str(extents.height)], env=dict(self.program.session.env, QT_QPA_PLATFORM="xcb"),
+             str(extents.height)], env=qt_client_environment(self.program.session.env),
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         told = []
         threading.Thread(target=lambda: told.extend(line.strip() for line in reference.stdout),
@@ -424,12 +424,7 @@ class DropTest(StepsCase):
         once the one before has been seen through what the source tells
         (drag_source.cpp). Returns whether the target took the drop."""
         session = self.program.session
-        env = dict(session.env, QT_QPA_PLATFORM="xcb")
-        # As for the program (see RunningProgram): libxkbcommon-x11 trips strict
-        # string checks of AddressSanitizer.
-        if "ASAN_OPTIONS" in env:
-            env["ASAN_OPTIONS"] = ":".join(option for option in env["ASAN_OPTIONS"].split(":")
-                                           if not option.startswith("strict_string_checks"))
+        env = qt_client_environment(session.env)
         source = subprocess.Popen([DRAG_SOURCE, kind, value], env=env, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, text=True)
         told = []
