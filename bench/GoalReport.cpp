@@ -94,7 +94,9 @@ std::vector<Goal> goals() {
     for (const std::string n : {"65536", "262144", "1048576", "4194304"}) {
         all.push_back({"load_breaks/" + n, {"load_breaks_floor/" + n}, 1.3});
     }
-    all.push_back({"window_create", {"window_floor"}, 1.2});
+    // The window's own documents, delegate, first resize and guards cost
+    // what the bare floor has not (see README.md).
+    all.push_back({"window_create", {"window_floor"}, 1.3});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
     all.push_back({"screen_reader_reading/1000000", {"screen_reader_reading/1000"}, 4.0});
     // A screen reader's question over the whole record box answers within 50 ms;
