@@ -87,18 +87,23 @@ void showProgress(QProgressDialog& progress) {
     progress.repaint();
 }
 
-// Hides the progress; the keyboard it had goes back to the window at once, so
-// that keys typed on reach the window rather than no window at all. The work
-// after it waits until the window manager has taken the dialog's frame away
-// (it then gives the window the keyboard), so that the frame is never left on
-// screen with nothing in it while the program is busy.
+// Hides the progress; the keyboard it had goes back to the window first, while
+// the dialog still shows, so that keys typed on reach the window rather than
+// no window at all: a dialog taken away with the keyboard leaves it nowhere
+// until the window manager gives it to another window, and the keys typed
+// meanwhile are lost. The work after it waits until the dialog is off the
+// screen, so that its frame is never left there with nothing in it while the
+// program is busy.
 void hideProgress(QProgressDialog& progress, QWidget& window) {
-    const bool hadKeyboard = progress.isActiveWindow();
-    progress.hide();
-    if (hadKeyboard) {
+    if (progress.isActiveWindow()) {
         window.activateWindow();
         processEventsUntil([&window] { return window.isActiveWindow(); });
     }
+    progress.hide();
+    processEventsUntil([&progress] {
+        const QWindow* const shown = progress.windowHandle();
+        return shown == nullptr || !shown->isExposed();
+    });
 }
 
 // The box's own register, taken out of the box while a new one fills, with
@@ -215,7 +220,15 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
     progress.setAutoClose(false);
     // Shown here after the delay, not when Qt guesses the fill will be long.
     progress.setMinimumDuration(std::numeric_limits<int>::max());
-    QObject::connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
+    // Cancel stays on screen until the keyboard is back with the window:
+    // QProgressDialog::cancel would take it away at once.
+    QObject::disconnect(&progress, &QProgressDialog::canceled, &progress, nullptr);
+    bool canceled = false;
+    const auto cancel = [&canceled] {
+        canceled = true;
+    };
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, cancel);
+    QObject::connect(&progress, &QDialog::rejected, &progress, cancel);
 
     QTextCursor cursor(&document);
     qint64 progressShownAt = 0;
@@ -237,7 +250,7 @@ void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
         }
         // The window and the dialog repaint, and Cancel is heard.
         notice.unheld([] { QCoreApplication::processEvents(); });
-        if (progress.wasCanceled() || stopRequested()) {
+        if (canceled || stopRequested()) {
             notice.unheld([&progress, &window] { hideProgress(progress, window); });
             throw StepStopped{};
         }

@@ -112,6 +112,33 @@ bool StepGuard::isWindowsKeyboard(const QObject* watched) const {
            (running_ && !static_cast<const QWindow*>(watched)->isVisible());
 }
 
+bool StepGuard::isStepsDialog(const QObject* watched) const {
+    // A dialog that a step shows while it works is not modal, and stands over the window.
+    if (watched->isWindowType()) {
+        const auto* const shown = static_cast<const QWindow*>(watched);
+        return shown->modality() == Qt::NonModal && shown->transientParent() != nullptr &&
+               shown->transientParent() == window_.windowHandle();
+    }
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    const QWidget* const dialog = static_cast<const QWidget*>(watched)->window();
+    return dialog != &window_ && !dialog->isModal() && dialog->parentWidget() != nullptr &&
+           dialog->parentWidget()->window() == &window_;
+}
+
+bool StepGuard::isForTheWindow(const QEvent& event) const {
+    switch (event.type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        return isEscape(event, event.type()) || stopAsked_ || pressKept();
+    case QEvent::KeyRelease:
+        return (escapesTaken_ > 0 && isEscape(event, QEvent::KeyRelease)) || pressKept(event);
+    default:
+        return false;
+    }
+}
+
 bool StepGuard::stopRequested() {
     if (running_) {
         takeEscapeFirstInLine();
@@ -144,7 +171,17 @@ bool StepGuard::eventFilter(QObject* watched, QEvent* event) {
 bool StepGuard::keepForLater(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool widget = isWindowsWidget(watched);
-    if (!widget && !isWindowsKeyboard(watched)) {
+    if (running_ && isStepsDialog(watched)) {
+        // The step's dialog takes its own keys (Space on its button) until the
+        // step is asked to stop. Escape asks it here, not in the dialog, which
+        // would go at once and leave the keyboard with no window until the
+        // window manager gives it back, losing what is typed meanwhile; the
+        // keys typed after it are the window's, as those typed before it in
+        // the window are.
+        if (!isForTheWindow(*event)) {
+            return false;
+        }
+    } else if (!widget && !isWindowsKeyboard(watched)) {
         return false;
     }
     if (widget && !running_) {

@@ -63,6 +63,10 @@ private:
     [[nodiscard]] bool keepsInput() const { return running_ || !kept_.empty(); }
     [[nodiscard]] bool isWindowsWidget(const QObject* watched) const;
     [[nodiscard]] bool isWindowsKeyboard(const QObject* watched) const;
+    // Whether watched is the dialog a step shows while it runs, or one of its
+    // controls; whether a key that reaches it is the window's.
+    [[nodiscard]] bool isStepsDialog(const QObject* watched) const;
+    [[nodiscard]] bool isForTheWindow(const QEvent& event) const;
     // Whether a key press (or an input method's text) is kept; whether the
     // press of this release is.
     [[nodiscard]] bool pressKept() const;

@@ -8,12 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <memory>
 
 using namespace Shown;
 
@@ -194,7 +196,8 @@ private Q_SLOTS:
         DuringStep typing(driver.form(), true, [&](QProgressDialog& progress) {
             QWindow* const dialog = progress.windowHandle();
             QTest::keyClick(dialog, Qt::Key_Escape);
-            QVERIFY(!progress.isVisible());
+            // The dialog stays until the window has the keyboard back.
+            QVERIFY(progress.isVisible());
             QTest::keyClick(dialog, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(dialog, Qt::Key_Backspace);
             typeAt(window, shortFile_);
@@ -211,6 +214,46 @@ private Q_SLOTS:
         for (const QString& entry : input.seen) {
             QVERIFY2(!entry.contains(QStringLiteral("Esc")), qPrintable(input.seen.join(u' ')));
         }
+    }
+
+    // The progress of a load stopped by Escape or by its Cancel button goes
+    // only once the window has the keyboard back: taken away with the
+    // keyboard, it would leave the keys typed on with no window at all.
+    void theProgressGoesOnceTheWindowHasTheKeyboard_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel button") << false;
+    }
+
+    void theProgressGoesOnceTheWindowHasTheKeyboard() {
+        QFETCH(bool, escape);
+        WindowDriver driver;
+        // Where the keyboard went first from the dialog, and whether the dialog showed then.
+        const QWindow* keyboard = nullptr;
+        bool dialogShown = false;
+        DuringStep stopping(driver.form(), true, [&](QProgressDialog& progress) {
+            QTRY_COMPARE(QGuiApplication::focusWindow(), progress.windowHandle());
+            connect(qApp, &QGuiApplication::focusWindowChanged, &progress,
+                    [&keyboard, &dialogShown, &progress](const QWindow* now) {
+                        if (keyboard == nullptr) {
+                            keyboard = now;
+                            dialogShown = progress.isVisible();
+                        }
+                    });
+            if (escape) {
+                QTest::keyClick(progress.windowHandle(), Qt::Key_Escape);
+            } else {
+                auto* const cancel = progress.findChild<QPushButton*>();
+                QVERIFY(cancel != nullptr);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        startLoading(driver, kuklyFile_);
+        QVERIFY(stopping.acted());
+        QTRY_COMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QCOMPARE(keyboard, windowOf(driver));
+        QVERIFY(dialogShown);
+        QCOMPARE(driver.records(), QString());
     }
 
     // An Escape typed after the keys that start another load stops that load,
