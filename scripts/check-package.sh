@@ -22,7 +22,7 @@
 #     files as they were before the install.
 #  4. lintian --pedantic -I -E on the .changes of step 1 (source and binary
 #     packages): any line it writes, at any level, fails, but for the tags
-#     in accepted_tags below (README.md says why).
+#     in accepted_tags below (docs/packaging.md says why).
 #
 # Needs root (debootstrap, chroot, mounts) and the Debian mirror that apt uses
 # here; takes a few minutes. Not part of ./build.sh test.
@@ -50,7 +50,7 @@ app_id=io.github.preschooltoys.Project1
 component_id=io.github.preschooltoys.project1
 
 # What lintian may say, line for line, at any level: the tags that cannot be
-# mended here, where they point (README.md, "The Debian package", says why).
+# mended here, where they point (docs/packaging.md says why).
 accepted_tags=(
   'W: preschool-toys: initial-upload-closes-no-bugs [usr/share/doc/preschool-toys/changelog.Debian.gz:1]'
   'I: preschool-toys source: debian-watch-file-is-missing'
@@ -404,7 +404,7 @@ rm -rf "$lintian_dir"
 # Any other line, of any level (error, warning, info, pedantic, experimental,
 # classification, override), fails.
 unaccepted=$(grep -vxF -f <(printf '%s\n' "${accepted_tags[@]}") "$work/lintian.log" | grep . || true)
-[[ -z $unaccepted ]] || fail "lintian says what README.md does not list: $unaccepted"
+[[ -z $unaccepted ]] || fail "lintian says what docs/packaging.md does not list: $unaccepted"
 remove_tree "$source_root"
 remove_tree "$build_root"
 remove_tree "$install_root"

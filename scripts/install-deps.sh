@@ -5,7 +5,7 @@
 #          benchmarks and tools (./build.sh test, bench)
 #        scripts/install-deps.sh --program-only [extra package ...]
 #          only what building and running the program needs (./build.sh run,
-#          the installs in README.md)
+#          the installs in docs/installing.md)
 #        scripts/install-deps.sh --package [extra package ...]
 #          what the Debian package's build needs: debian/control's
 #          Build-Depends (./build.sh package)

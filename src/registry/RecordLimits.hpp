@@ -6,7 +6,7 @@
 // What the record box holds, which is also what a record file may hold: both
 // directions use the same limits on the same measure (the register as a save
 // writes it), so whatever loads can be saved, and whatever is saved loads.
-// See README.md, "Record files", for where the numbers come from.
+// See docs/record-files.md, "What fits", for where the numbers come from.
 namespace registry {
 
 // The register's size as a record file, every line ending in CR LF.
