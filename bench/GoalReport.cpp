@@ -30,7 +30,7 @@ struct Goal {
     double allowanceMs = 0;
 };
 
-// The least work each case needs whatever program does it (see README.md).
+// The least work each case needs whatever program does it (see bench/README.md).
 std::vector<std::string> floorOf(const std::string& name) {
     if (name == "load") {
         return {"load_floor"};
@@ -77,7 +77,7 @@ std::vector<Goal> goals() {
         all.push_back({"typing/" + n, {"typing_floor/" + n}, 1.1});
         // The first step after a load costs what the second does, but for
         // laying out the screenful of lines the box shows, which the second
-        // finds laid out (see README.md).
+        // finds laid out (see bench/README.md).
         all.push_back(
             {"first_add_after_load/" + n, {"second_add_after_load/" + n}, 1.5, false, 1.0});
         all.push_back(
@@ -90,12 +90,12 @@ std::vector<Goal> goals() {
     all.push_back(
         {"reopen_after_load/1600000", {"second_reopen_after_load/1600000"}, 1.5, false, 1.0});
     // A file of nothing but breaks costs what Qt's document takes for as many
-    // blocks, at each size (see README.md: that grows per block).
+    // blocks, at each size (see bench/README.md: that grows per block).
     for (const std::string n : {"65536", "262144", "1048576", "4194304"}) {
         all.push_back({"load_breaks/" + n, {"load_breaks_floor/" + n}, 1.3});
     }
     // The window's own documents, delegate, first resize and guards cost
-    // what the bare floor has not (see README.md).
+    // what the bare floor has not (see bench/README.md).
     all.push_back({"window_create", {"window_floor"}, 1.3});
     all.push_back({"toy_pick/1000000", {"toy_pick/1000"}, 2.0});
     all.push_back({"screen_reader_reading/1000000", {"screen_reader_reading/1000"}, 4.0});

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Peak memory of the program in the sequences users run, held to the README's
+# Peak memory of the program in the sequences users run, held to docs/record-files.md's
 # budget of 1 GiB: load; load, Add; load, Add, load another register in its
 # place; each with the benchmark's register and with the largest register the
 # limits take (4,194,304 lines of 64 MiB). Also the program loading a

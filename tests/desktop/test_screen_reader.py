@@ -82,7 +82,7 @@ class ScreenReaderTest(unittest.TestCase):
                         "keyup", "ctrl")
         self.program.settle()
 
-    # One walk through the README, heard and not seen: every step says the
+    # One walk through docs/accessibility.md, heard and not seen: every step says the
     # prompt the window now shows with the control that has the focus, the
     # list says the entry it highlights as it gets the focus and as the arrow
     # keys move it, each question's answer is said as it is appended, and the
