@@ -15,8 +15,7 @@ int main(int argc, char* argv[]) {
     WindowDriver driver;
     out << "holds " << BoxLines(*driver.Memo1()).count() << Qt::endl;
     for (const QString& file : QApplication::arguments().mid(1)) {
-        driver.enterFileName(file);
-        driver.pick(Row::load);
+        driver.runFileOperation(file, Row::load);
         settle();
         const QString messages = driver.messages();
         if (!messages.isEmpty()) {

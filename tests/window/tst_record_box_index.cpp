@@ -237,8 +237,7 @@ private Q_SLOTS:
         out.write("Preschool-9: konstructor\r\n");
         out.close();
         driver.pick(Row::blank);
-        driver.enterFileName(file);
-        driver.pick(Row::load);
+        driver.runFileOperation(file, Row::load);
         driver.click(driver.Button3());
         driver.pick(Row::presentInAll);
         QCOMPARE(driver.results().split(QStringLiteral("\r\n")).at(5),

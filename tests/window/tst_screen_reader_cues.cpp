@@ -179,13 +179,11 @@ private Q_SLOTS:
         driver.addRecord(QStringLiteral("12"), {Row::kubiky, Row::blank});
         QCOMPARE(driver.shownControls(), Shown::menu);
         QCOMPARE(driver.Edit1()->text(), QString());
-        driver.enterFileName(folder.filePath(QStringLiteral("toys.txt")));
-        driver.pick(Row::save);
+        driver.runFileOperation(folder.filePath(QStringLiteral("toys.txt")), Row::save);
         QCOMPARE(driver.shownControls(), Shown::menu);
         QCOMPARE(driver.Edit1()->text(), QString());
         // A failed save gives the name back to correct, as it was typed.
-        driver.enterFileName(folder.filePath(QStringLiteral("no/such/toys.txt")));
-        driver.pick(Row::save);
+        driver.runFileOperation(folder.filePath(QStringLiteral("no/such/toys.txt")), Row::save);
         QCOMPARE(driver.shownControls(), Shown::nameEntry);
         QCOMPARE(driver.Edit1()->text(), folder.filePath(QStringLiteral("no/such/toys.txt")));
     }
