@@ -84,9 +84,7 @@ private Q_SLOTS:
         WindowDriver driver;
         driver.runFileOperation(file_, Row::load);
         QVERIFY(driver.dialogs().shown.empty());
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("7777777"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("7777777"), {});
         settle();
         QPlainTextEdit& box = *driver.Memo1();
         QVERIFY(box.isVisible());

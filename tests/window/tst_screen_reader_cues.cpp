@@ -109,9 +109,7 @@ private Q_SLOTS:
     // prompt as that entry's description until the highlight moves on.
     void listTellsThePromptWithTheHighlightedEntry() {
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("12"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("12"), {});
         settle();
         ChoiceListBox& list = *driver.ListBox1();
         QCOMPARE(QApplication::focusWidget(), &list);
@@ -193,9 +191,7 @@ private Q_SLOTS:
     // longer warns "Fix my children".
     void listPartsAreFoundWithoutWarnings() {
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("12"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("12"), {});
         ChoiceListBox& list = *driver.ListBox1();
         QVERIFY(list.verticalScrollBar()->isVisible());
         messagesSeen.clear();

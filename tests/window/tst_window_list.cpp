@@ -124,9 +124,7 @@ private Q_SLOTS:
         checkAfresh();
         driver.pick(Row::presentInNone);
         driver.pick(Row::blank);
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("4"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("4"), {});
         checkAfresh();
     }
 
