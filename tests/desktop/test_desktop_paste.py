@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, wait_until  # noqa: E402
+from desktop_session import run_tests, wait_until  # noqa: E402
 
 REGISTER = base.REGISTER
 ANSWERS = base.ANSWERS
@@ -278,23 +278,7 @@ class PasteTest(unittest.TestCase):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    base.PROGRAM = os.path.abspath(sys.argv[1])
-    session = DesktopSession()
-    base.SESSION = session.start()
-    try:
-        suite = unittest.TestLoader().loadTestsFromTestCase(PasteTest)
-        if len(sys.argv) > 2:
-            suite = unittest.TestLoader().loadTestsFromNames(sys.argv[2:], sys.modules[__name__])
-        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+    run_tests(sys.modules[__name__], [PasteTest], settings=base)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, qt_client_environment, wait_until  # noqa: E402
+from desktop_session import (DesktopSession, qt_client_environment, run_tests,  # noqa: E402
+                             wait_until)
 
 DRAG_SOURCE = None
 MENU = base.MENU
@@ -559,25 +560,12 @@ def main():
     arguments = [argument for argument in sys.argv[1:] if argument != "--icewm"]
     if len(arguments) < 2:
         sys.exit(__doc__)
-    base.PROGRAM = os.path.abspath(arguments[0])
-    DRAG_SOURCE = os.path.abspath(arguments[1])
+    DRAG_SOURCE = os.path.abspath(arguments.pop(1))
     if "--icewm" in sys.argv:
         session, classes = DesktopSession(window_manager=("icewm",)), [IcewmProgressTest]
     else:
         session, classes = DesktopSession(), [LongLoadTest, ChoiceListTest, DropTest]
-    base.SESSION = session.start()
-    try:
-        suite = unittest.TestSuite()
-        for case in classes:
-            suite.addTests(unittest.TestLoader().loadTestsFromTestCase(case))
-        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+    run_tests(sys.modules[__name__], classes, settings=base, session=session, arguments=arguments)
 
 
 if __name__ == "__main__":
