@@ -10,7 +10,6 @@ Usage: test_desktop_paste.py PATH_TO_PROJECT1 [unittest arguments]"""
 import os
 import subprocess
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
@@ -22,19 +21,16 @@ ANSWERS = base.ANSWERS
 MANY_LINES = "".join(f"Preschool-{number}: lego kukly \n" for number in range(100, 160))
 
 
-class PasteTest(unittest.TestCase):
-    """The program started afresh for each test, as test_desktop.py starts it."""
-    wait_for_prompt = base.DesktopTest.wait_for_prompt
-
+class PasteTest(base.ProgramCase):
     def setUp(self):
-        base.DesktopTest.setUp(self)
+        super().setUp()
         self.owners = []
 
     def tearDown(self):
         for owner in self.owners:
             owner.kill()
             owner.wait()
-        base.DesktopTest.tearDown(self)
+        super().tearDown()
 
     # The X selections, as other programs see and set them.
 
@@ -111,13 +107,8 @@ class PasteTest(unittest.TestCase):
 
     def start_record(self, number="5"):
         """Add, the number, Enter: the register box shows the new record."""
-        p = self.program
-        p.keys("Return")  # Add has the focus in the menu
-        self.wait_for_prompt("Enter preschool numbers")
-        p.type(number)
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
-        self.assertEqual(p.register(), f"Preschool-{number}:\n")
+        self.open_record(number)
+        self.assertEqual(self.program.register(), f"Preschool-{number}:\n")
 
     def show_answers(self):
         """From the menu, Show and the first question by the keys."""

@@ -13,7 +13,6 @@ import subprocess
 import sys
 import threading
 import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
@@ -40,33 +39,7 @@ def long_register(lines=LONG_REGISTER_LINES, toys=b"kukly lego"):
                     for number in range(1, lines + 1))
 
 
-class StepsCase(unittest.TestCase):
-    """The program started afresh for each test, as test_desktop.py starts it."""
-    setUp = base.DesktopTest.setUp
-    tearDown = base.DesktopTest.tearDown
-    path = base.DesktopTest.path
-    wait_for_prompt = base.DesktopTest.wait_for_prompt
-    wait_for_message_box = base.DesktopTest.wait_for_message_box
-    add_record_by_keyboard = base.DesktopTest.add_record_by_keyboard
-    assert_soon = base.DesktopTest.assert_soon
-    double_click_blank_entry_at = base.DesktopTest.double_click_blank_entry_at
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as file:
-            file.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as file:
-            return file.read()
-
-    def progress_window(self):
-        """The X window of the load's progress dialog while it is shown, or None."""
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(self.program.process.pid), "--name", "^Preschool$"],
-                                env=self.program.session.env, capture_output=True, text=True)
-        windows = result.stdout.split()
-        return windows[0] if windows else None
-
+class StepsCase(base.ProgramCase):
     @contextlib.contextmanager
     def held(self):
         """Holds the program still (SIGSTOP) while the test gives its input,

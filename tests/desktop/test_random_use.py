@@ -41,7 +41,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import Timeout, run_in_session, wait_until  # noqa: E402
-from register_model import TOYS, file_bytes, lines_of, lines_of_file  # noqa: E402
+from register_model import file_bytes, lines_of, lines_of_file  # noqa: E402
 from window_model import ANSWERS, FIELD_STEPS, LIST_STEPS, MENU, REGISTER, WindowModel  # noqa: E402
 
 # The seeds the test command runs: together they go through every kind of
