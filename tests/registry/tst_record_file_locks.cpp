@@ -96,7 +96,8 @@ constexpr std::chrono::seconds deadline{10};
 // program's lock keeps off is refused at once, never after the lock goes, and
 // leaves the file as it was; a load that the lock lets in goes ahead.
 TEST_P(HeldByAnotherProgram, RefusesWhatTheLockForbidsWithoutWaiting) {
-    const auto& [c, call] = GetParam();
+    const LockCase& c = std::get<0>(GetParam());
+    const Call call = std::get<1>(GetParam());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("x.txt"));
