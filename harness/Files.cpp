@@ -1,5 +1,6 @@
 #include "harness/Files.hpp"
 
+#include <QDir>
 #include <QFile>
 
 namespace harness {
@@ -8,6 +9,15 @@ bool writeFile(const QString& path, QByteArrayView bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
+bool TestFolder::enter() const {
+    return folder_.isValid() && QDir::setCurrent(folder_.path());
 }
 
 QByteArray normalisedBreaks(QByteArrayView bytes) {

@@ -172,6 +172,11 @@ void WindowDriver::enterFileName(const QString& name) {
     enter();
 }
 
+void WindowDriver::runFileOperation(const QString& name, int row) {
+    enterFileName(name);
+    pick(row);
+}
+
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -70,6 +70,8 @@ public:
     void addRecord(const QString& number, std::initializer_list<int> toyRows);
     // File, the name typed, Enter: the operation list is then shown.
     void enterFileName(const QString& name);
+    // The same, then the operation's row picked.
+    void runFileOperation(const QString& name, int row);
 
 private:
     template <typename Control> Control* control(const char* name) const;

@@ -34,16 +34,13 @@
 # when one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
-
-if ((EUID != 0)); then
-  echo "$0: needs root for debootstrap and chroot; as root, run: $source_dir/scripts/check-package.sh $*" >&2
-  exit 1
-fi
-
+check_name=check-package
 work=$(realpath -m "${1:-build-check}")
-suite=bookworm
-chroot_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+x_sockets=yes # the menu's command shows its window on Xvfb here
+# shellcheck source=scripts/lib/chroot.sh
+source scripts/lib/chroot.sh
+need_root "$@"
+
 window_timeout=60
 jobs=${JOBS:-$(nproc)}
 app_id=io.github.preschooltoys.Project1
@@ -60,43 +57,7 @@ accepted_tags=(
   'X: preschool-toys source: very-long-line-length-in-source-file 676 > 512 [fuzz/corpus/fuzz_record_box_index/random_6:3]'
 )
 
-step() { echo "== $(date -u +%T) $*"; }
-fail() {
-  echo "check-package: FAILED: $*" >&2
-  exit 1
-}
-
-# Tools on this machine: the chroots are made and looked at from outside.
-host_tools=(debootstrap lintian xvfb x11-utils desktop-file-utils appstream dpkg-dev binutils)
-missing=()
-for package in "${host_tools[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  step "Installing missing packages: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# The Debian mirror apt uses here for Debian 12 itself.
-if [[ -z ${MIRROR:-} ]]; then
-  MIRROR=$(apt-get indextargets --format '$(LABEL) $(CODENAME) $(REPO_URI)' 2>/dev/null |
-    awk -v suite="$suite" '$1 == "Debian" && $2 == suite { print $3; exit }')
-  MIRROR=${MIRROR:-http://deb.debian.org/debian/}
-fi
-
-# Nothing is mounted under the work folder outside chroot_command's namespaces, so
-# removing it never reaches into the machine's /dev or /proc.
-remove_tree() {
-  if [[ -e $1 ]]; then
-    if findmnt -rn -o TARGET | grep -q "^$1\(/\|$\)"; then
-      fail "something is mounted under $1; unmount it first"
-    fi
-    rm -rf --one-file-system "$1"
-  fi
-}
+install_host_tools debootstrap lintian xvfb x11-utils desktop-file-utils appstream dpkg-dev binutils
 
 xvfb_pid=
 app_pid=
@@ -110,83 +71,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# chroot_command ROOT USER [VAR=value ...] COMMAND [ARG ...]
-# Sets $command_line to run a command in a chroot as USER with a clean
-# environment. /dev, /proc and the X server's socket folder are mounted in a
-# mount namespace of the command's own, so they go away with it, whatever
-# happens. Each step execs the next, so started in the background, $! is the
-# command itself.
-chroot_command() {
-  local root=$1 user=$2
-  shift 2
-  local home=/root
-  if [[ $user != root ]]; then home=/home/$user; fi
-  local environment=(HOME="$home" USER="$user" PATH="$chroot_path" LANG=C.UTF-8 TERM=dumb)
-  local proxy
-  for proxy in http_proxy https_proxy no_proxy; do
-    if [[ -n ${!proxy:-} ]]; then environment+=("$proxy=${!proxy}"); fi
-  done
-  command_line=(unshare --mount --propagation private -- bash -c '
-    set -e
-    root=$1
-    shift
-    mount --rbind /dev "$root/dev"
-    mount -t proc proc "$root/proc"
-    if [[ -d /tmp/.X11-unix ]]; then
-      mkdir -p "$root/tmp/.X11-unix"
-      mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-    fi
-    exec "$@"
-  ' chroot_command "$root" chroot --userspec="$user:$user" "$root" env -i "${environment[@]}" "$@")
-}
-
-# run_in ROOT USER [VAR=value ...] COMMAND [ARG ...]: runs it and waits.
-run_in() {
-  chroot_command "$@"
-  "${command_line[@]}"
-}
-
-# new_chroot NAME: a copy of the fresh minbase system, with a user of its own
-# and no service started by package installs.
-new_chroot() {
-  local root=$work/$1
-  remove_tree "$root"
-  cp -a "$work/minbase" "$root"
-  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-  chmod 755 "$root/usr/sbin/policy-rc.d"
-  chroot "$root" useradd --create-home --shell /bin/bash newuser
-}
-
-# copy_sources ROOT FOLDER USER: the project as it is in this working tree
-# (tracked files and new ones that are not ignored, so no build folder comes
-# along) into FOLDER of the chroot, owned by USER there.
-copy_sources() {
-  local root=$1 target=$1$2 user=$3
-  mkdir -p "$target"
-  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-    tar -C "$source_dir" --null --files-from=- --ignore-failed-read -cf - |
-    tar -C "$target" -xf -
-  chown -R "$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$target"
-}
-
-# The system's files and folders with their types and modes, less what apt,
-# dpkg and the caches keep about themselves and what lives only while the
-# system runs.
-system_files() {
-  (cd "$1" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./tmp \
-    -o -path ./run -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/cache/apt \
-    -o -path ./var/cache/debconf -o -path ./var/log \) -prune -o -printf '%y %m %p\n' |
-    LC_ALL=C sort)
-}
-
-step "Fresh Debian 12 minbase from $MIRROR into $work/minbase"
 mkdir -p "$work"
-for folder in minbase source-root build-root install-root packages; do
+for folder in source-root build-root install-root packages; do
   remove_tree "$work/$folder"
 done
 rm -f "$work"/*.log "$work/display"
-debootstrap --variant=minbase "$suite" "$work/minbase" "$MIRROR" >"$work/debootstrap.log" 2>&1 ||
-  fail "debootstrap failed, see $work/debootstrap.log"
+make_minbase
 
 # 1. The source package and the binary ones, as a new user makes them.
 source_root=$work/source-root

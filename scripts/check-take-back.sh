@@ -28,96 +28,15 @@
 # check passed and kept for a look when one failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
-
-if ((EUID != 0)); then
-  echo "$0: needs root for debootstrap and chroot; as root, run: $source_dir/scripts/check-take-back.sh $*" >&2
-  exit 1
-fi
-
+check_name=check-take-back
 work=$(realpath -m "${1:-build-take-back}")
-suite=bookworm
-chroot_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-
-step() { echo "== $(date -u +%T) $*"; }
-fail() {
-  echo "check-take-back: FAILED: $*" >&2
-  exit 1
-}
-
-if ! command -v debootstrap >/dev/null; then
-  step "Installing missing packages: debootstrap"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
-fi
-if [[ -z ${MIRROR:-} ]]; then
-  MIRROR=$(apt-get indextargets --format '$(LABEL) $(CODENAME) $(REPO_URI)' 2>/dev/null |
-    awk -v suite="$suite" '$1 == "Debian" && $2 == suite { print $3; exit }')
-  MIRROR=${MIRROR:-http://deb.debian.org/debian/}
-fi
-
-# Nothing is mounted under the work folder outside run_in's namespaces, so
-# removing it never reaches into the machine's /dev or /proc.
-remove_tree() {
-  if [[ -e $1 ]]; then
-    if findmnt -rn -o TARGET | grep -q "^$1\(/\|$\)"; then
-      fail "something is mounted under $1; unmount it first"
-    fi
-    rm -rf --one-file-system "$1"
-  fi
-}
-
-# run_in ROOT USER COMMAND [ARG ...]: runs a command in a chroot as USER
-# with a clean environment; /dev and /proc are mounted in a mount namespace
-# of its own, so they go away with it.
-run_in() {
-  local root=$1 user=$2
-  shift 2
-  local home=/root
-  if [[ $user != root ]]; then home=/home/$user; fi
-  local environment=(HOME="$home" USER="$user" PATH="$chroot_path" LANG=C.UTF-8 TERM=dumb)
-  local proxy
-  for proxy in http_proxy https_proxy no_proxy; do
-    if [[ -n ${!proxy:-} ]]; then environment+=("$proxy=${!proxy}"); fi
-  done
-  unshare --mount --propagation private -- bash -c '
-    set -e
-    root=$1
-    shift
-    mount --rbind /dev "$root/dev"
-    mount -t proc proc "$root/proc"
-    exec "$@"
-  ' run_in "$root" chroot --userspec="$user:$user" "$root" env -i "${environment[@]}" "$@"
-}
+# shellcheck source=scripts/lib/chroot.sh
+source scripts/lib/chroot.sh
+need_root "$@"
+install_host_tools debootstrap
 
 packages_of() {
   run_in "$1" root dpkg-query -W -f='${binary:Package} ${Version} ${db:Status-Abbrev}\n' | LC_ALL=C sort
-}
-# The system's files and folders, less what apt, dpkg and the caches keep
-# about themselves and what lives only while the system runs.
-system_files() {
-  (cd "$1" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./tmp \
-    -o -path ./run -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/cache/apt \
-    -o -path ./var/cache/debconf -o -path ./var/log \) -prune -o -printf '%y %m %p\n' |
-    LC_ALL=C sort)
-}
-
-# new_chroot NAME: a copy of the fresh minbase system with a user, the
-# project's files, apt's package lists, and no service started by package
-# installs.
-new_chroot() {
-  root=$work/$1
-  remove_tree "$root"
-  cp -a "$work/minbase" "$root"
-  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-  chmod 755 "$root/usr/sbin/policy-rc.d"
-  chroot "$root" useradd --create-home --shell /bin/bash newuser
-  mkdir -p "$root/home/newuser/preschool-toys"
-  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-    tar -C "$source_dir" --null --files-from=- --ignore-failed-read -cf - |
-    tar -C "$root/home/newuser/preschool-toys" -xf -
-  chroot "$root" chown -R newuser:newuser /home/newuser/preschool-toys
-  run_in "$root" root apt-get update -qq </dev/null
 }
 
 snapshot() { # snapshot NAME: the packages, users, groups and files now
@@ -153,76 +72,68 @@ root_line() {
   echo "${line##*as root, run: }"
 }
 
-step "Fresh Debian 12 minbase from $MIRROR into $work/minbase"
-mkdir -p "$work"
-remove_tree "$work/minbase"
-debootstrap --variant=minbase "$suite" "$work/minbase" "$MIRROR" >"$work/debootstrap.log" 2>&1 ||
-  fail "debootstrap failed, see $work/debootstrap.log"
+# run_script WHO SCRIPT [ARG]: scripts/SCRIPT of the project's copy in the
+# chroot, run by WHO: root; sudo, a user with sudo; line, a user without sudo,
+# who must be told a line to give root, which root then runs. A take-back
+# (remove-deps.sh) is run with -y. The log is $work/WHO-install.log or
+# $work/WHO-remove.log.
+run_script() {
+  local who=$1 script=$2 argument=${3:-} status=0 line yes=
+  local log=$work/$who-${script%-deps.sh}.log
+  local invocation="scripts/$script${argument:+ $argument}"
+  if [[ $script == remove-deps.sh ]]; then yes=" -y"; fi
+  local command="cd /home/newuser/preschool-toys && $invocation"
+  case $who in
+  root | sudo)
+    local user=root label=root
+    if [[ $who == sudo ]]; then user=newuser label="user with sudo"; fi
+    step "$label: $invocation$yes (log: $log)"
+    run_in "$root" "$user" bash -c "$command$yes" >>"$log" 2>&1 </dev/null ||
+      fail "$invocation$yes failed, see $log"
+    ;;
+  line)
+    step "user without sudo: $invocation, then root runs the line it gives"
+    run_in "$root" newuser bash -c "$command" >"$work/line-user.log" 2>&1 </dev/null || status=$?
+    ((status != 0)) || fail "$invocation ran without root"
+    line=$(root_line "$work/line-user.log")$yes
+    echo "root runs: ${line:0:160}..."
+    run_in "$root" root bash -c "export DEBIAN_FRONTEND=noninteractive && $line" \
+      >>"$log" 2>&1 </dev/null || fail "the line for root failed, see $log"
+    ;;
+  esac
+}
 
-installs=("--program-only" "")
+# check_take_back WHO: in a chroot of its own, with the project's files and
+# apt's package lists, WHO (as run_script takes it) makes the installs of
+# ./build.sh run and ./build.sh test and then the take-back; the packages must
+# then be those from before.
+check_take_back() {
+  local who=$1 install
+  new_chroot "$who-installs"
+  root=$work/$who-installs
+  copy_sources "$root" /home/newuser/preschool-toys newuser
+  run_in "$root" root apt-get update -qq </dev/null
+  if [[ $who == sudo ]]; then
+    run_in "$root" root bash -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo' >/dev/null </dev/null
+    echo 'newuser ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newuser"
+    chmod 440 "$root/etc/sudoers.d/newuser"
+  fi
+  rm -f "$work/$who"-*.log
+  snapshot "$who-before"
+  for install in --program-only ""; do
+    run_script "$who" install-deps.sh "$install"
+  done
+  snapshot "$who-before-installed"
+  run_script "$who" remove-deps.sh
+  grep -h '^Taking back' "$work/$who"-*.log | cut -c1-200
+  snapshot "$who-after"
+  compare "$who-before" "$who-after"
+  remove_tree "$root"
+}
 
-# 1. Root.
-new_chroot root-installs
-snapshot root-before
-for install in "${installs[@]}"; do
-  step "root: scripts/install-deps.sh $install (log: $work/root-install.log)"
-  run_in "$root" root bash -c "cd ~newuser/preschool-toys && scripts/install-deps.sh $install" \
-    >>"$work/root-install.log" 2>&1 </dev/null || fail "install-deps.sh $install failed"
-done
-snapshot root-before-installed
-step "root: scripts/remove-deps.sh -y (log: $work/root-remove.log)"
-run_in "$root" root bash -c "cd ~newuser/preschool-toys && scripts/remove-deps.sh -y" \
-  >"$work/root-remove.log" 2>&1 </dev/null || fail "remove-deps.sh failed, see $work/root-remove.log"
-grep '^Taking back' "$work/root-remove.log" | cut -c1-200
-snapshot root-after
-compare root-before root-after
-remove_tree "$root"
-
-# 2. A user with sudo.
-new_chroot sudo-installs
-run_in "$root" root bash -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo' >/dev/null </dev/null
-echo 'newuser ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newuser"
-chmod 440 "$root/etc/sudoers.d/newuser"
-snapshot sudo-before
-for install in "${installs[@]}"; do
-  step "user with sudo: scripts/install-deps.sh $install (log: $work/sudo-install.log)"
-  run_in "$root" newuser bash -c "cd ~/preschool-toys && scripts/install-deps.sh $install" \
-    >>"$work/sudo-install.log" 2>&1 </dev/null || fail "install-deps.sh $install failed"
-done
-snapshot sudo-before-installed
-step "user with sudo: scripts/remove-deps.sh -y (log: $work/sudo-remove.log)"
-run_in "$root" newuser bash -c "cd ~/preschool-toys && scripts/remove-deps.sh -y" \
-  >"$work/sudo-remove.log" 2>&1 </dev/null || fail "remove-deps.sh failed, see $work/sudo-remove.log"
-snapshot sudo-after
-compare sudo-before sudo-after
-remove_tree "$root"
-
-# 3. A user without sudo, whose root runs the lines the user is given.
-new_chroot root-runs-the-line
-snapshot line-before
-for install in "${installs[@]}"; do
-  step "user without sudo: scripts/install-deps.sh $install, then root runs the line it gives"
-  status=0
-  run_in "$root" newuser bash -c "cd ~/preschool-toys && scripts/install-deps.sh $install" \
-    >"$work/line-user.log" 2>&1 </dev/null || status=$?
-  ((status != 0)) || fail "install-deps.sh $install installed without root"
-  line=$(root_line "$work/line-user.log")
-  echo "root runs: ${line:0:160}..."
-  run_in "$root" root bash -c "export DEBIAN_FRONTEND=noninteractive && $line" \
-    >>"$work/line-install.log" 2>&1 </dev/null || fail "the line for root failed, see $work/line-install.log"
-done
-snapshot line-before-installed
-step "user without sudo: scripts/remove-deps.sh, then root runs the line it gives"
-status=0
-run_in "$root" newuser bash -c "cd ~/preschool-toys && scripts/remove-deps.sh" \
-  >"$work/line-user.log" 2>&1 </dev/null || status=$?
-((status != 0)) || fail "remove-deps.sh removed without root"
-line=$(root_line "$work/line-user.log")
-echo "root runs: ${line:0:160}..."
-run_in "$root" root bash -c "export DEBIAN_FRONTEND=noninteractive && $line -y" \
-  >"$work/line-remove.log" 2>&1 </dev/null || fail "the line for root failed, see $work/line-remove.log"
-snapshot line-after
-compare line-before line-after
-remove_tree "$root"
+make_minbase
+check_take_back root
+check_take_back sudo
+check_take_back line
 remove_tree "$work/minbase"
 echo "check-take-back: all checks passed"

@@ -148,21 +148,39 @@ class DesktopSession:
                               capture_output=True, text=True).stdout
 
 
-def run_tests(module):
-    """The command line of a desktop test module: PATH_TO_PROJECT1 [unittest
-    arguments]. Runs its tests in one session, with module.PROGRAM and
-    module.SESSION set, and fails when the session leaves a process behind."""
-    if len(sys.argv) < 2:
-        sys.exit(module.__doc__)
-    module.PROGRAM = os.path.abspath(sys.argv[1])
-    module.SESSION = DesktopSession().start()
+def run_in_session(run, session=None):
+    """Starts session (a DesktopSession with openbox unless given), calls
+    run(session) and stops the session; exits with 0 when run gave something
+    true and the session left no process behind, else with 1."""
+    session = (session or DesktopSession()).start()
     try:
-        result = unittest.main(module=module, argv=[sys.argv[0], *sys.argv[2:]], exit=False,
-                               verbosity=2).result
+        ok = run(session)
     finally:
-        module.SESSION.stop()
-    leftovers = module.SESSION.leftover_processes()
+        session.stop()
+    leftovers = session.leftover_processes()
     if leftovers:
         print(f"processes left behind: {leftovers}", file=sys.stderr)
-        sys.exit(1)
-    sys.exit(0 if result.wasSuccessful() else 1)
+        ok = False
+    sys.exit(0 if ok else 1)
+
+
+def run_tests(module, cases=None, settings=None, session=None, arguments=None):
+    """The command line of a desktop test module: PATH_TO_PROJECT1 [unittest
+    arguments], from arguments (sys.argv[1:] unless given). Runs the test
+    classes cases (all of the module's unless given) in one session (see
+    run_in_session), with PROGRAM and SESSION set in settings (the module
+    unless given: tests built on another module's test class read that
+    module's), and fails when a test fails or the session leaves a process
+    behind."""
+    arguments = sys.argv[1:] if arguments is None else arguments
+    if not arguments:
+        sys.exit(module.__doc__)
+    settings = settings or module
+    settings.PROGRAM = os.path.abspath(arguments[0])
+
+    def run(started):
+        settings.SESSION = started
+        names = [case.__name__ for case in cases] if cases else None
+        return unittest.main(module=module, defaultTest=names, argv=[sys.argv[0], *arguments[1:]],
+                             exit=False, verbosity=2).result.wasSuccessful()
+    run_in_session(run, session)

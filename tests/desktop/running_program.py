@@ -1,6 +1,5 @@
 """The real Project1 in a desktop session, seen as a screen reader sees it."""
 
-import os
 import subprocess
 
 from desktop_session import qt_client_environment, wait_until

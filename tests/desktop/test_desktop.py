@@ -5,6 +5,7 @@ which control gets a key's release after a message box, what a screen reader
 reads). Usage: test_desktop.py PATH_TO_PROJECT1 [unittest arguments]"""
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -21,7 +22,10 @@ REGISTER = "Register of preschools and their toys"
 ANSWERS = "Answers to the toy questions"
 
 
-class DesktopTest(unittest.TestCase):
+class ProgramCase(unittest.TestCase):
+    """The program started afresh for each test, with a folder of its own for
+    files, and the steps the desktop tests share; no test of its own."""
+
     def setUp(self):
         from running_program import RunningProgram
         self.folder = tempfile.TemporaryDirectory(prefix="toys-files-")
@@ -36,6 +40,14 @@ class DesktopTest(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.folder.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as file:
+            file.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as file:
+            return file.read()
 
     def wait_for_prompt(self, prompt):
         wait_until(lambda: self.program.prompt() == prompt, what=f"the prompt {prompt!r}")
@@ -52,6 +64,24 @@ class DesktopTest(unittest.TestCase):
             pass
         self.assertEqual(read(), expected)
 
+    def progress_window(self):
+        """The X window of the load's progress dialog while it is shown, or None."""
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 str(self.program.process.pid), "--name", "^Preschool$"],
+                                env=self.program.session.env, capture_output=True, text=True)
+        windows = result.stdout.split()
+        return windows[0] if windows else None
+
+    def open_record(self, number):
+        """From the menu, Add by the keyboard, the number and Enter: the toys
+        to choose from show."""
+        p = self.program
+        p.keys("Return")  # Add has the focus in the menu
+        self.wait_for_prompt("Enter preschool numbers")
+        p.type(number)
+        p.keys("Return")
+        self.wait_for_prompt("Select toys")
+
     def double_click_blank_entry_at(self, point):
         """Adds preschool 5 and leaves it by a double click at point, where the
         toys' blank entry shows, which brings the menu up under the pointer
@@ -59,11 +89,7 @@ class DesktopTest(unittest.TestCase):
         is chosen by the keyboard, so that no click before the double click is
         near it in time or place."""
         p = self.program
-        p.keys("Return")  # Add has the focus in the menu
-        self.wait_for_prompt("Enter preschool numbers")
-        p.type("5")
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
+        self.open_record("5")
         p.click_at(point, repeat=2)
         wait_until(lambda: p.showing() == MENU, what="the menu")
         p.handled()
@@ -71,14 +97,12 @@ class DesktopTest(unittest.TestCase):
     def add_record_by_keyboard(self, number, toy_downs):
         """Add, the number, Enter, then Down toy_downs times and Enter, then the blank entry."""
         p = self.program
-        p.keys("Return")  # Add has the focus in the menu
-        self.wait_for_prompt("Enter preschool numbers")
-        p.type(number)
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
+        self.open_record(number)
         p.keys(*["Down"] * toy_downs, "Return", "Home", "Return")
         wait_until(lambda: p.showing() == MENU, what="the menu")
 
+
+class DesktopTest(ProgramCase):
     def number_then_menu_then_file(self, number, enter):
         """In number entry: the number and Enter, the blank entry, then File, each
         confirmed with the given Enter key."""

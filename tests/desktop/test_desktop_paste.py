@@ -10,11 +10,10 @@ Usage: test_desktop_paste.py PATH_TO_PROJECT1 [unittest arguments]"""
 import os
 import subprocess
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, wait_until  # noqa: E402
+from desktop_session import run_tests, wait_until  # noqa: E402
 
 REGISTER = base.REGISTER
 ANSWERS = base.ANSWERS
@@ -22,19 +21,16 @@ ANSWERS = base.ANSWERS
 MANY_LINES = "".join(f"Preschool-{number}: lego kukly \n" for number in range(100, 160))
 
 
-class PasteTest(unittest.TestCase):
-    """The program started afresh for each test, as test_desktop.py starts it."""
-    wait_for_prompt = base.DesktopTest.wait_for_prompt
-
+class PasteTest(base.ProgramCase):
     def setUp(self):
-        base.DesktopTest.setUp(self)
+        super().setUp()
         self.owners = []
 
     def tearDown(self):
         for owner in self.owners:
             owner.kill()
             owner.wait()
-        base.DesktopTest.tearDown(self)
+        super().tearDown()
 
     # The X selections, as other programs see and set them.
 
@@ -111,13 +107,8 @@ class PasteTest(unittest.TestCase):
 
     def start_record(self, number="5"):
         """Add, the number, Enter: the register box shows the new record."""
-        p = self.program
-        p.keys("Return")  # Add has the focus in the menu
-        self.wait_for_prompt("Enter preschool numbers")
-        p.type(number)
-        p.keys("Return")
-        self.wait_for_prompt("Select toys")
-        self.assertEqual(p.register(), f"Preschool-{number}:\n")
+        self.open_record(number)
+        self.assertEqual(self.program.register(), f"Preschool-{number}:\n")
 
     def show_answers(self):
         """From the menu, Show and the first question by the keys."""
@@ -278,23 +269,7 @@ class PasteTest(unittest.TestCase):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    base.PROGRAM = os.path.abspath(sys.argv[1])
-    session = DesktopSession()
-    base.SESSION = session.start()
-    try:
-        suite = unittest.TestLoader().loadTestsFromTestCase(PasteTest)
-        if len(sys.argv) > 2:
-            suite = unittest.TestLoader().loadTestsFromNames(sys.argv[2:], sys.modules[__name__])
-        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+    run_tests(sys.modules[__name__], [PasteTest], settings=base)
 
 
 if __name__ == "__main__":

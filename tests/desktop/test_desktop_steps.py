@@ -13,11 +13,11 @@ import subprocess
 import sys
 import threading
 import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, qt_client_environment, wait_until  # noqa: E402
+from desktop_session import (DesktopSession, qt_client_environment, run_tests,  # noqa: E402
+                             wait_until)
 
 DRAG_SOURCE = None
 MENU = base.MENU
@@ -39,33 +39,7 @@ def long_register(lines=LONG_REGISTER_LINES, toys=b"kukly lego"):
                     for number in range(1, lines + 1))
 
 
-class StepsCase(unittest.TestCase):
-    """The program started afresh for each test, as test_desktop.py starts it."""
-    setUp = base.DesktopTest.setUp
-    tearDown = base.DesktopTest.tearDown
-    path = base.DesktopTest.path
-    wait_for_prompt = base.DesktopTest.wait_for_prompt
-    wait_for_message_box = base.DesktopTest.wait_for_message_box
-    add_record_by_keyboard = base.DesktopTest.add_record_by_keyboard
-    assert_soon = base.DesktopTest.assert_soon
-    double_click_blank_entry_at = base.DesktopTest.double_click_blank_entry_at
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as file:
-            file.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as file:
-            return file.read()
-
-    def progress_window(self):
-        """The X window of the load's progress dialog while it is shown, or None."""
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(self.program.process.pid), "--name", "^Preschool$"],
-                                env=self.program.session.env, capture_output=True, text=True)
-        windows = result.stdout.split()
-        return windows[0] if windows else None
-
+class StepsCase(base.ProgramCase):
     @contextlib.contextmanager
     def held(self):
         """Holds the program still (SIGSTOP) while the test gives its input,
@@ -559,25 +533,12 @@ def main():
     arguments = [argument for argument in sys.argv[1:] if argument != "--icewm"]
     if len(arguments) < 2:
         sys.exit(__doc__)
-    base.PROGRAM = os.path.abspath(arguments[0])
-    DRAG_SOURCE = os.path.abspath(arguments[1])
+    DRAG_SOURCE = os.path.abspath(arguments.pop(1))
     if "--icewm" in sys.argv:
         session, classes = DesktopSession(window_manager=("icewm",)), [IcewmProgressTest]
     else:
         session, classes = DesktopSession(), [LongLoadTest, ChoiceListTest, DropTest]
-    base.SESSION = session.start()
-    try:
-        suite = unittest.TestSuite()
-        for case in classes:
-            suite.addTests(unittest.TestLoader().loadTestsFromTestCase(case))
-        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+    run_tests(sys.modules[__name__], classes, settings=base, session=session, arguments=arguments)
 
 
 if __name__ == "__main__":

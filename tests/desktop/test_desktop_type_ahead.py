@@ -9,14 +9,12 @@ second and a half however fast or busy the machine is.
 Usage: test_desktop_type_ahead.py PATH_TO_PROJECT1"""
 
 import os
-import subprocess
 import sys
 import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, wait_until  # noqa: E402
+from desktop_session import run_tests, wait_until  # noqa: E402
 
 MENU = base.MENU
 # How long each load is made to take, and the measuring load's size.
@@ -51,17 +49,7 @@ def shown_length(stored):
     return len(stored) - stored.count(b"\r\n")
 
 
-class TypeAheadTest(unittest.TestCase):
-    """The program started afresh for each test, as test_desktop.py starts it."""
-    setUp = base.DesktopTest.setUp
-    tearDown = base.DesktopTest.tearDown
-    path = base.DesktopTest.path
-    wait_for_prompt = base.DesktopTest.wait_for_prompt
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as file:
-            file.write(data)
-
+class TypeAheadTest(base.ProgramCase):
     def keys_at_once(self, *keys):
         """The keys typed in one xdotool run, without a pause between them;
         a Text is typed character by character."""
@@ -72,14 +60,6 @@ class TypeAheadTest(unittest.TestCase):
             else:
                 names.append(key)
         self.program.session.xdotool("key", "--clearmodifiers", "--delay", "0", *names)
-
-    def progress_window(self):
-        """The X window of the load's progress dialog while it is shown, or None."""
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(self.program.process.pid), "--name", "^Preschool$"],
-                                env=self.program.session.env, capture_output=True, text=True)
-        windows = result.stdout.split()
-        return windows[0] if windows else None
 
     def register_is(self, length, ending):
         """Whether the register box holds length characters ending with ending
@@ -192,21 +172,7 @@ class TypeAheadTest(unittest.TestCase):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    base.PROGRAM = os.path.abspath(sys.argv[1])
-    session = DesktopSession()
-    base.SESSION = session.start()
-    try:
-        suite = unittest.TestLoader().loadTestsFromTestCase(TypeAheadTest)
-        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+    run_tests(sys.modules[__name__], [TypeAheadTest], settings=base)
 
 
 if __name__ == "__main__":

@@ -40,8 +40,8 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession, Timeout, wait_until  # noqa: E402
-from register_model import TOYS, file_bytes, lines_of, lines_of_file  # noqa: E402
+from desktop_session import Timeout, run_in_session, wait_until  # noqa: E402
+from register_model import file_bytes, lines_of, lines_of_file  # noqa: E402
 from window_model import ANSWERS, FIELD_STEPS, LIST_STEPS, MENU, REGISTER, WindowModel  # noqa: E402
 
 # The seeds the test command runs: together they go through every kind of
@@ -948,7 +948,6 @@ def run_seed(session, program, seed, actions, verbose=False):
 
 
 def main():
-    global LIST_ROLE, SHOWING_STATE
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program")
     parser.add_argument("--seed", type=int, action="append")
@@ -957,11 +956,12 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="print each action as it is done")
     arguments = parser.parse_args()
     program = os.path.abspath(arguments.program)
-    session = DesktopSession().start()
-    import pyatspi
-    LIST_ROLE, SHOWING_STATE = pyatspi.ROLE_LIST, pyatspi.STATE_SHOWING
-    ok = True
-    try:
+
+    def run(session):
+        global LIST_ROLE, SHOWING_STATE
+        import pyatspi
+        LIST_ROLE, SHOWING_STATE = pyatspi.ROLE_LIST, pyatspi.STATE_SHOWING
+        ok = True
         if arguments.seconds is not None:
             deadline = time.monotonic() + arguments.seconds
             runs = 0
@@ -975,13 +975,8 @@ def main():
             for seed in arguments.seed or FIXED_SEEDS:
                 print(f"seed {seed}", flush=True)
                 ok = run_seed(session, program, seed, arguments.actions, arguments.verbose) and ok
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+        return ok
+    run_in_session(run)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <tuple>
 
 using namespace registry;
 
@@ -32,7 +33,14 @@ void PrintTo(const LockCase& lockCase, std::ostream* os) {
     *os << lockCase.name;
 }
 
-class HeldByAnotherProgram : public testing::TestWithParam<LockCase> {};
+// What is tried while the other program holds its lock.
+enum class Call { Load, Save };
+
+void PrintTo(Call call, std::ostream* os) {
+    *os << (call == Call::Load ? "Load" : "Save");
+}
+
+class HeldByAnotherProgram : public testing::TestWithParam<std::tuple<LockCase, Call>> {};
 
 // What work returns, run in a child process that is given until the deadline:
 // nullopt if it has not answered by then (it is killed).
@@ -85,67 +93,54 @@ std::optional<std::string> answerWithin(std::chrono::seconds deadline,
 constexpr std::chrono::seconds deadline{10};
 
 // Waiting for the lock would hang the window: a save or a load that another
-// program's lock keeps off is refused at once, never after the lock goes.
-TEST_P(HeldByAnotherProgram, IsRefusedWithoutWaitingForIt) {
-    const LockCase& c = GetParam();
+// program's lock keeps off is refused at once, never after the lock goes, and
+// leaves the file as it was; a load that the lock lets in goes ahead.
+TEST_P(HeldByAnotherProgram, RefusesWhatTheLockForbidsWithoutWaiting) {
+    const LockCase& c = std::get<0>(GetParam());
+    const Call call = std::get<1>(GetParam());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("x.txt"));
     const QByteArray path = QFile::encodeName(name);
     ASSERT_TRUE(writeBytes(path, "ball\r\n"));
-    const ForeignLock lock(path, c.family);
-    ASSERT_TRUE(lock.isHeld());
-    const std::optional<std::string> saved = answerWithin(deadline, [&] {
-        return errorOf([&] { saveRecordFile(name, u"doll\u2029"); }).toStdString();
-    });
-    ASSERT_TRUE(saved.has_value()) << "the save waited for the other program's lock";
-    EXPECT_EQ(*saved, (QStringLiteral("Cannot create file ") + name).toStdString());
-    if (!c.loads) {
-        const std::optional<std::string> loaded = answerWithin(
-            deadline, [&] { return errorOf([&] { (void)loadRecordFile(name); }).toStdString(); });
-        ASSERT_TRUE(loaded.has_value()) << "the load waited for the other program's lock";
-        EXPECT_EQ(*loaded, (QStringLiteral("Cannot open file ") + name).toStdString());
-    }
-    EXPECT_EQ(readBytes(path), QByteArray("ball\r\n"));
-}
-
-TEST_P(HeldByAnotherProgram, RefusesWhatTheLockForbids) {
-    const LockCase& c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString name = dir.filePath(QStringLiteral("x.txt"));
-    const QByteArray path = QFile::encodeName(name);
-    ASSERT_TRUE(writeBytes(path, "ball\r\n"));
+    const auto save = [&] {
+        saveRecordFile(name, u"doll\u2029");
+    };
     {
         const ForeignLock lock(path, c.family);
         ASSERT_TRUE(lock.isHeld());
         // Within the deadline, so that a call that waits fails this test, not the whole run.
-        const std::optional<std::string> answers = answerWithin(deadline, [&] {
-            return (errorOf([&] { (void)loadRecordFile(name); }) + u'\n' +
-                    errorOf([&] { saveRecordFile(name, u"doll\u2029"); }))
+        const std::optional<std::string> answer = answerWithin(deadline, [&] {
+            return (call == Call::Save ? errorOf(save)
+                                       : errorOf([&] { (void)loadRecordFile(name); }))
                 .toStdString();
         });
-        ASSERT_TRUE(answers.has_value()) << "a call waited for the other program's lock";
-        EXPECT_EQ(*answers, ((c.loads ? noError : QStringLiteral("Cannot open file ") + name) +
-                             u'\n' + QStringLiteral("Cannot create file ") + name)
-                                .toStdString());
+        ASSERT_TRUE(answer.has_value()) << "the call waited for the other program's lock";
+        const QString expected = call == Call::Save ? QStringLiteral("Cannot create file ") + name
+                                 : c.loads          ? noError
+                                                    : QStringLiteral("Cannot open file ") + name;
+        EXPECT_EQ(*answer, expected.toStdString());
         EXPECT_EQ(readBytes(path), QByteArray("ball\r\n"));
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("x.txt")});
     }
     // Once the other program lets go, both work.
-    EXPECT_EQ(errorOf([&] { saveRecordFile(name, u"doll\u2029"); }), noError);
+    EXPECT_EQ(errorOf(save), noError);
     EXPECT_EQ(loadRecordFile(name), QStringLiteral(u"doll\u2029"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Families, HeldByAnotherProgram,
-    testing::Values(LockCase{"FlockShared", ForeignLock::FlockShared, true},
-                    LockCase{"FlockExclusive", ForeignLock::FlockExclusive, false},
-                    LockCase{"FcntlRead", ForeignLock::FcntlRead, true},
-                    LockCase{"FcntlWrite", ForeignLock::FcntlWrite, false},
-                    LockCase{"Lockf", ForeignLock::Lockf, false},
-                    LockCase{"OfdRead", ForeignLock::OfdRead, true},
-                    LockCase{"OfdWrite", ForeignLock::OfdWrite, false}),
-    [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+    testing::Combine(testing::Values(LockCase{"FlockShared", ForeignLock::FlockShared, true},
+                                     LockCase{"FlockExclusive", ForeignLock::FlockExclusive, false},
+                                     LockCase{"FcntlRead", ForeignLock::FcntlRead, true},
+                                     LockCase{"FcntlWrite", ForeignLock::FcntlWrite, false},
+                                     LockCase{"Lockf", ForeignLock::Lockf, false},
+                                     LockCase{"OfdRead", ForeignLock::OfdRead, true},
+                                     LockCase{"OfdWrite", ForeignLock::OfdWrite, false}),
+                     testing::Values(Call::Load, Call::Save)),
+    [](const testing::TestParamInfo<std::tuple<LockCase, Call>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Call::Load ? "_Load" : "_Save");
+    });
 
 } // namespace

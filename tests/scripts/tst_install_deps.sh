@@ -59,22 +59,8 @@ EOF
 chmod 755 "$work"/stubs/* "$work"/sudo-ok/sudo "$work"/sudo-refused/sudo "$work"/tools "$work"/stubs \
   "$work"/sudo-ok "$work"/sudo-refused
 
-passed=0
-failed=0
-case_failed=no
-fail() {
-  echo "FAIL: $case_name: $*" >&2
-  case_failed=yes
-}
-# Counts the case that ran last.
-end_case() {
-  if [[ $case_failed == yes ]]; then
-    failed=$((failed + 1))
-  else
-    passed=$((passed + 1))
-  fi
-  case_failed=no
-}
+# shellcheck source=tests/scripts/cases.sh
+source "$(dirname "$0")/cases.sh"
 
 # The script's arguments: packages a b c asked for on top of its own list.
 script_args=(a b c)
@@ -210,5 +196,4 @@ for dependency in "${build_depends[@]}"; do
 done
 end_case
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+end_cases

@@ -47,17 +47,8 @@ chmod 755 "$work/stubs"/*
 mapfile -t ours < <("$work/scripts/install-deps.sh" --list)
 a=${ours[0]} b=${ours[1]} c=${ours[2]}
 
-passed=0
-failed=0
-case_failed=no
-fail() {
-  echo "FAIL: $case_name: $*" >&2
-  case_failed=yes
-}
-end_case() {
-  if [[ $case_failed == yes ]]; then failed=$((failed + 1)); else passed=$((passed + 1)); fi
-  case_failed=no
-}
+# shellcheck source=tests/scripts/cases.sh
+source "$(dirname "$0")/cases.sh"
 
 record() { # record COMMANDLINE INSTALL-FIELD
   printf 'Start-Date: 2026-12-01  10:00:00\nCommandline: %s\nInstall: %s\nEnd-Date: 2026-12-01  10:00:09\n\n' "$1" "$2"
@@ -122,5 +113,4 @@ if ((status != 0)) || [[ -n $log ]]; then fail "exit $status, apt-get ran: $log"
 if [[ $out != "Nothing to take back"* ]]; then fail "says: $out"; fi
 end_case
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+end_cases

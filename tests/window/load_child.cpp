@@ -15,8 +15,7 @@ int main(int argc, char* argv[]) {
     WindowDriver driver;
     out << "holds " << BoxLines(*driver.Memo1()).count() << Qt::endl;
     for (const QString& file : QApplication::arguments().mid(1)) {
-        driver.enterFileName(file);
-        driver.pick(Row::load);
+        driver.runFileOperation(file, Row::load);
         settle();
         const QString messages = driver.messages();
         if (!messages.isEmpty()) {
@@ -25,10 +24,7 @@ int main(int argc, char* argv[]) {
             // The window is back at the file name: the loads after it are not tried.
             return 0;
         }
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("999999999"));
-        driver.enter();
-        driver.pick(Row::lego);
+        driver.addRecord(QStringLiteral("999999999"), {Row::lego});
         driver.pick(Row::blank);
         settle();
         out << "holds " << BoxLines(*driver.Memo1()).count() << Qt::endl;

@@ -71,9 +71,7 @@ private Q_SLOTS:
     // the list's own (where a screen reader would find no entry to read).
     void listTellsTheFocusOfItsHighlightedEntry() {
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("12"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("12"), {});
         settle();
         ChoiceListBox& list = *driver.ListBox1();
         driver.pressKeyInList(Qt::Key_Down);

@@ -82,12 +82,9 @@ private Q_SLOTS:
     // line, places only of what is on screen, and no line laid out that is not.
     void everyQueryIsBoundedOverAMillionLines() {
         WindowDriver driver;
-        driver.enterFileName(file_);
-        driver.pick(Row::load);
+        driver.runFileOperation(file_, Row::load);
         QVERIFY(driver.dialogs().shown.empty());
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("7777777"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("7777777"), {});
         settle();
         QPlainTextEdit& box = *driver.Memo1();
         QVERIFY(box.isVisible());

@@ -2,11 +2,8 @@
 #include "harness/WindowDriver.hpp"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -14,14 +11,11 @@
 
 using namespace Shown;
 
+using harness::contentsOf;
+using harness::TestFolder;
 using harness::writeFile;
 
 namespace {
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
-}
 
 // The lines the box shows for each of its lines, as its layout placed them.
 QList<int> shownLinesPerLine(QPlainTextEdit& box) {
@@ -47,22 +41,10 @@ class LineSeparatorsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir folder_;
-
-    QString pathOf(const QString& name) const { return folder_.filePath(name); }
-
-    static void runFileOperation(WindowDriver& driver, const QString& name, int row) {
-        driver.click(driver.Button2());
-        driver.type(name);
-        driver.enter();
-        driver.pick(row);
-    }
+    TestFolder folder_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(folder_.isValid());
-        QVERIFY(QDir::setCurrent(folder_.path()));
-    }
+    void initTestCase() { QVERIFY(folder_.enter()); }
 
     // A record with a line separator, or any other character that breaks
     // lines elsewhere, loads as one line shown on one line of the box, is
@@ -83,9 +65,9 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         const QByteArray bytes = QByteArray("P-1: lego ") + separator +
                                  QByteArray("P-2: kukly \r\nP-3: lego kukly \r\n");
-        QVERIFY(writeFile(pathOf(QStringLiteral("ls.txt")), bytes));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("ls.txt")), bytes));
         WindowDriver driver;
-        runFileOperation(driver, QStringLiteral("ls.txt"), Row::load);
+        driver.runFileOperation(QStringLiteral("ls.txt"), Row::load);
         QCOMPARE(driver.messages(), QString());
         QCOMPARE(driver.records(), QStringLiteral("P-1: lego ") + shown +
                                        QStringLiteral("P-2: kukly \r\nP-3: lego kukly \r\n"));
@@ -100,9 +82,9 @@ private Q_SLOTS:
                  QStringLiteral("Present in all preschool \r\n kukly lego  \r\n"));
         driver.pick(Row::blank);
 
-        runFileOperation(driver, QStringLiteral("saved.txt"), Row::save);
+        driver.runFileOperation(QStringLiteral("saved.txt"), Row::save);
         QCOMPARE(driver.messages(), QString());
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("saved.txt"))), bytes);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("saved.txt"))), bytes);
     }
 
     // A line separator in text pasted, dropped, typed or given by an input
@@ -161,8 +143,8 @@ private Q_SLOTS:
         QCOMPARE(driver.results(), QStringLiteral("Present in all preschool \r\nno any toys \r\n"));
         driver.pick(Row::blank);
         // (The blank entry ended the record with a space on the register's last line.)
-        runFileOperation(driver, QStringLiteral("typed.txt"), Row::save);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("typed.txt"))),
+        driver.runFileOperation(QStringLiteral("typed.txt"), Row::save);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("typed.txt"))),
                  QByteArray("P-3: lego kukly \r\nPreschool-1: lego\r\nP-2: kukly  \r\n"));
     }
 };

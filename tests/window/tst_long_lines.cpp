@@ -78,8 +78,7 @@ private:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
         file.close();
-        driver.enterFileName(name);
-        driver.pick(Row::load);
+        driver.runFileOperation(name, Row::load);
         QVERIFY(driver.messages().isEmpty());
         driver.addRecord(QStringLiteral("2"), {});
         QCOMPARE(driver.shownControls(), toySelection);

@@ -204,9 +204,7 @@ private Q_SLOTS:
     void windowAnswersWhatTheRegisterHoldsNow() {
         WindowDriver driver;
         driver.setRecords(threePreschools);
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("4"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("4"), {});
         QTest::keyClicks(driver.Memo1(), QStringLiteral(" mashinky"));
         driver.pick(Row::blank);
         driver.click(driver.Button3());
@@ -215,9 +213,7 @@ private Q_SLOTS:
                  QStringLiteral(" kukly lego kubiky velosiped mashinky "));
 
         driver.pick(Row::blank);
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("4"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("4"), {});
         // Takes back every step since the register was set: the record opened
         // again, the typing, the toys and the records added.
         while (driver.Memo1()->document()->isUndoAvailable()) {
@@ -237,8 +233,7 @@ private Q_SLOTS:
         out.write("Preschool-9: konstructor\r\n");
         out.close();
         driver.pick(Row::blank);
-        driver.enterFileName(file);
-        driver.pick(Row::load);
+        driver.runFileOperation(file, Row::load);
         driver.click(driver.Button3());
         driver.pick(Row::presentInAll);
         QCOMPARE(driver.results().split(QStringLiteral("\r\n")).at(5),

@@ -109,9 +109,7 @@ private Q_SLOTS:
     // prompt as that entry's description until the highlight moves on.
     void listTellsThePromptWithTheHighlightedEntry() {
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("12"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("12"), {});
         settle();
         ChoiceListBox& list = *driver.ListBox1();
         QCOMPARE(QApplication::focusWidget(), &list);
@@ -179,13 +177,11 @@ private Q_SLOTS:
         driver.addRecord(QStringLiteral("12"), {Row::kubiky, Row::blank});
         QCOMPARE(driver.shownControls(), Shown::menu);
         QCOMPARE(driver.Edit1()->text(), QString());
-        driver.enterFileName(folder.filePath(QStringLiteral("toys.txt")));
-        driver.pick(Row::save);
+        driver.runFileOperation(folder.filePath(QStringLiteral("toys.txt")), Row::save);
         QCOMPARE(driver.shownControls(), Shown::menu);
         QCOMPARE(driver.Edit1()->text(), QString());
         // A failed save gives the name back to correct, as it was typed.
-        driver.enterFileName(folder.filePath(QStringLiteral("no/such/toys.txt")));
-        driver.pick(Row::save);
+        driver.runFileOperation(folder.filePath(QStringLiteral("no/such/toys.txt")), Row::save);
         QCOMPARE(driver.shownControls(), Shown::nameEntry);
         QCOMPARE(driver.Edit1()->text(), folder.filePath(QStringLiteral("no/such/toys.txt")));
     }
@@ -195,9 +191,7 @@ private Q_SLOTS:
     // longer warns "Fix my children".
     void listPartsAreFoundWithoutWarnings() {
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("12"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("12"), {});
         ChoiceListBox& list = *driver.ListBox1();
         QVERIFY(list.verticalScrollBar()->isVisible());
         messagesSeen.clear();

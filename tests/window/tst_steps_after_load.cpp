@@ -119,8 +119,7 @@ private Q_SLOTS:
     void firstStepBuildsNothingForEachLine() {
         QFETCH(Step, first);
         WindowDriver driver;
-        driver.enterFileName(file_);
-        driver.pick(Row::load);
+        driver.runFileOperation(file_, Row::load);
         settle();
         const QTextDocument& document = *driver.Memo1()->document();
         QCOMPARE(document.blockCount(), records + 1);

@@ -3,7 +3,6 @@
 #include "window/RecordBoxFill.hpp"
 
 #include <QApplication>
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -35,9 +34,7 @@ QByteArray registerOf(qsizetype length, const QByteArray& toys) {
 }
 
 QString textOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                          : QStringLiteral("<missing>");
+    return QString::fromUtf8(harness::contentsOf(path));
 }
 
 QProgressDialog* progressOf(const QWidget& window) {
@@ -139,8 +136,7 @@ private:
 
     // From the menu: File, the name, Enter, and a click on "load from file".
     static void startLoading(WindowDriver& driver, const QString& name) {
-        driver.enterFileName(name);
-        driver.pick(Row::load);
+        driver.runFileOperation(name, Row::load);
     }
 
 private Q_SLOTS:

@@ -138,9 +138,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("8"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("8"), {});
         // Focus arriving without the mouse makes row 0 current but chooses nothing.
         driver.ListBox1()->setFocus(Qt::TabFocusReason);
         QCOMPARE(driver.ListBox1()->selectedIndex(), -1);

@@ -5,48 +5,24 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
 using namespace Shown;
 
+using harness::contentsOf;
+using harness::TestFolder;
 using harness::writeFile;
-
-namespace {
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArrayLiteral("<missing>");
-    }
-    return file.readAll();
-}
-
-} // namespace
 
 // File mode driven through the widgets: a name typed, save and load picked.
 class WindowFileTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir folder_;
-
-    QString pathOf(const QString& name) const { return folder_.filePath(name); }
-
-    // File, the name, Enter, then the operation row.
-    static void runFileOperation(WindowDriver& driver, const QString& name, int row) {
-        driver.click(driver.Button2());
-        driver.type(name);
-        driver.enter();
-        driver.pick(row);
-    }
+    TestFolder folder_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(folder_.isValid());
-        QVERIFY(QDir::setCurrent(folder_.path()));
-    }
+    void initTestCase() { QVERIFY(folder_.enter()); }
 
     void entersNameEntryThenOperationSelection() {
         WindowDriver driver;
@@ -66,7 +42,7 @@ private Q_SLOTS:
 
     void blankEntryAsksForAnOperationEachTime() {
         WindowDriver driver;
-        runFileOperation(driver, QStringLiteral("toys.txt"), Row::blank);
+        driver.runFileOperation(QStringLiteral("toys.txt"), Row::blank);
         driver.pick(Row::blank); // the entry already selected
         QCOMPARE(driver.dialogs().shown.size(), std::size_t{2});
         for (const harness::RecordingDialogs::Shown& shown : driver.dialogs().shown) {
@@ -82,8 +58,8 @@ private Q_SLOTS:
         WindowDriver driver;
         driver.addRecord(QStringLiteral("1"), {Row::kukly, Row::lego, Row::blank});
         driver.addRecord(QStringLiteral("2"), {Row::lego, Row::kubiky, Row::blank});
-        runFileOperation(driver, QStringLiteral("saved.txt"), Row::save);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("saved.txt"))),
+        driver.runFileOperation(QStringLiteral("saved.txt"), Row::save);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("saved.txt"))),
                  QByteArrayLiteral("Preschool-1: kukly lego \r\nPreschool-2: lego kubiky \r\n"));
         QCOMPARE(driver.shownControls(), menu);
         QCOMPARE(driver.prompt(), QStringLiteral("Select operation"));
@@ -91,16 +67,16 @@ private Q_SLOTS:
     }
 
     void savedRegisterLoadsBackAfterARestart() {
-        const QString name = pathOf(QStringLiteral("restart.txt"));
+        const QString name = folder_.pathOf(QStringLiteral("restart.txt"));
         const QString text = QStringLiteral("Preschool-\u0434\u0435\u0442: kukly \r\n"
                                             "Preschool-2: \u00a0typed\u2028note \r\n");
         {
             WindowDriver driver;
             driver.setRecords(text);
-            runFileOperation(driver, name, Row::save);
+            driver.runFileOperation(name, Row::save);
         }
         WindowDriver restarted;
-        runFileOperation(restarted, name, Row::load);
+        restarted.runFileOperation(name, Row::load);
         // The line separator's bytes load as three characters of the line.
         QCOMPARE(restarted.records(), QString(text).replace(QChar::LineSeparator,
                                                             QStringLiteral(u"\xDCE2\xDC80\xDCA8")));
@@ -109,48 +85,49 @@ private Q_SLOTS:
     }
 
     void loadNormalisesLineBreaks() {
-        QVERIFY(writeFile(pathOf(QStringLiteral("mixed.txt")), QByteArrayLiteral("A\nB\rC\r\nD")));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("mixed.txt")),
+                          QByteArrayLiteral("A\nB\rC\r\nD")));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("old\r\n"));
-        runFileOperation(driver, QStringLiteral("mixed.txt"), Row::load);
+        driver.runFileOperation(QStringLiteral("mixed.txt"), Row::load);
         QCOMPARE(driver.records(), QStringLiteral("A\r\nB\r\nC\r\nD"));
         // The last line without a break stays intact; a new record goes on a line of its own.
         driver.addRecord(QStringLiteral("5"), {Row::blank});
         QCOMPARE(driver.records(), QStringLiteral("A\r\nB\r\nC\r\nD\r\nPreschool-5: \r\n"));
-        runFileOperation(driver, QStringLiteral("mixed.txt"), Row::save);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("mixed.txt"))),
+        driver.runFileOperation(QStringLiteral("mixed.txt"), Row::save);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("mixed.txt"))),
                  QByteArrayLiteral("A\r\nB\r\nC\r\nD\r\nPreschool-5: \r\n"));
     }
 
     void bytesThatAreNotUtf8SurviveLoadAndSave() {
         const QByteArray bytes = QByteArrayLiteral("Preschool-\xff\xfe: lego \x80\xc3\r\n"
                                                    "caf\xe9 \xe2\x80\xa9 end\r\n");
-        QVERIFY(writeFile(pathOf(QStringLiteral("latin.txt")), bytes));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("latin.txt")), bytes));
         WindowDriver driver;
-        runFileOperation(driver, QStringLiteral("latin.txt"), Row::load);
+        driver.runFileOperation(QStringLiteral("latin.txt"), Row::load);
         QCOMPARE(driver.Memo1()->document()->blockCount(), 3);
-        runFileOperation(driver, QStringLiteral("latin-copy.txt"), Row::save);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("latin-copy.txt"))), bytes);
+        driver.runFileOperation(QStringLiteral("latin-copy.txt"), Row::save);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("latin-copy.txt"))), bytes);
     }
 
     void loadingTheSameTextLeavesTheBoxUntouched() {
-        QVERIFY(writeFile(pathOf(QStringLiteral("same.txt")), QByteArrayLiteral("A\nB\n")));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("same.txt")), QByteArrayLiteral("A\nB\n")));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("A\r\nB\r\n"));
         QSignalSpy changes(driver.Memo1()->document(), &QTextDocument::contentsChange);
-        runFileOperation(driver, QStringLiteral("same.txt"), Row::load);
+        driver.runFileOperation(QStringLiteral("same.txt"), Row::load);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(driver.shownControls(), menu);
     }
 
     void emptyFileEmptiesTheRegister() {
-        QVERIFY(writeFile(pathOf(QStringLiteral("empty.txt")), QByteArray()));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("empty.txt")), QByteArray()));
         WindowDriver driver;
         driver.setRecords(QStringLiteral("Preschool-1: lego \r\n"));
-        runFileOperation(driver, QStringLiteral("empty.txt"), Row::load);
+        driver.runFileOperation(QStringLiteral("empty.txt"), Row::load);
         QCOMPARE(driver.records(), QString());
-        runFileOperation(driver, QStringLiteral("empty-saved.txt"), Row::save);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("empty-saved.txt"))), QByteArray());
+        driver.runFileOperation(QStringLiteral("empty-saved.txt"), Row::save);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("empty-saved.txt"))), QByteArray());
     }
 
     void failedOperationGoesBackToNameEntry_data() {
@@ -176,7 +153,7 @@ private Q_SLOTS:
         WindowDriver driver;
         const QString records = QStringLiteral("Preschool-3: lego \r\n");
         driver.setRecords(records);
-        runFileOperation(driver, name, row);
+        driver.runFileOperation(name, row);
         QCOMPARE(driver.dialogs().shown.size(), std::size_t{1});
         QCOMPARE(driver.dialogs().shown.front().kind, QStringLiteral("error"));
         QCOMPARE(driver.dialogs().shown.front().text, report);
@@ -190,7 +167,7 @@ private Q_SLOTS:
         driver.type(QStringLiteral("corrected.txt"));
         driver.enter();
         driver.pick(Row::save);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("corrected.txt"))), records.toUtf8());
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("corrected.txt"))), records.toUtf8());
         QCOMPARE(driver.shownControls(), menu);
     }
 
@@ -217,10 +194,10 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         const QByteArray old = "Preschool-1: OLD precious\r\n";
         QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("nul/a")));
-        QVERIFY(writeFile(pathOf(QStringLiteral("nul/a/x")), old));
-        QVERIFY(writeFile(pathOf(QStringLiteral("nul/x")), old));
-        QFile::remove(pathOf(QStringLiteral("nul/l")));
-        QVERIFY(QFile::link(QStringLiteral("x"), pathOf(QStringLiteral("nul/l"))));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("nul/a/x")), old));
+        QVERIFY(writeFile(folder_.pathOf(QStringLiteral("nul/x")), old));
+        QFile::remove(folder_.pathOf(QStringLiteral("nul/l")));
+        QVERIFY(QFile::link(QStringLiteral("x"), folder_.pathOf(QStringLiteral("nul/l"))));
         WindowDriver driver;
         const QString records = QStringLiteral("Preschool-3: lego \r\n");
         driver.setRecords(records);
@@ -235,14 +212,14 @@ private Q_SLOTS:
         QCOMPARE(driver.dialogs().shown.front().kind, QStringLiteral("error"));
         QCOMPARE(driver.dialogs().shown.front().text, refusal + name + u'.');
         QCOMPARE(driver.records(), records);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("nul/a/x"))), old);
-        QCOMPARE(contentsOf(pathOf(QStringLiteral("nul/x"))), old);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("nul/a/x"))), old);
+        QCOMPARE(contentsOf(folder_.pathOf(QStringLiteral("nul/x"))), old);
         QCOMPARE(
-            QDir(pathOf(QStringLiteral("nul")))
+            QDir(folder_.pathOf(QStringLiteral("nul")))
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             (QStringList{QStringLiteral("a"), QStringLiteral("l"), QStringLiteral("x")}));
         QCOMPARE(
-            QDir(pathOf(QStringLiteral("nul/a")))
+            QDir(folder_.pathOf(QStringLiteral("nul/a")))
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("x")});
     }
@@ -250,7 +227,7 @@ private Q_SLOTS:
     // A register too large to load in one go goes in piece by piece, whole and
     // in order, with a fresh undo history.
     void largeRegisterLoadsWhole() {
-        const QString name = pathOf(QStringLiteral("large.txt"));
+        const QString name = folder_.pathOf(QStringLiteral("large.txt"));
         QByteArray bytes;
         for (int number = 1; number <= 150000; ++number) {
             bytes += "Preschool-" + QByteArray::number(number) + ": kukly \xd0\xb4\xd0\xb5 lego ";
@@ -259,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(name, bytes));
         WindowDriver driver;
         driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
-        runFileOperation(driver, name, Row::load);
+        driver.runFileOperation(name, Row::load);
         QCOMPARE(driver.shownControls(), menu);
         QVERIFY(driver.messages().isEmpty());
         bytes.replace("\r\n", "\n");
@@ -271,7 +248,7 @@ private Q_SLOTS:
     // Moving through the operations with the keyboard runs none of them: a
     // Down meant to reach "load from file" must not save over the file.
     void keyboardRunsOnlyTheOperationChosen() {
-        const QString name = pathOf(QStringLiteral("keyboard.txt"));
+        const QString name = folder_.pathOf(QStringLiteral("keyboard.txt"));
         const QByteArray stored = QByteArrayLiteral("Preschool-1: kukly \r\n");
         QVERIFY(writeFile(name, stored));
         WindowDriver driver;
@@ -293,11 +270,11 @@ private Q_SLOTS:
 
     void deselectingReturnsToTheMenu() {
         WindowDriver driver;
-        runFileOperation(driver, QStringLiteral("never.txt"), Row::blank);
+        driver.runFileOperation(QStringLiteral("never.txt"), Row::blank);
         driver.pick(Row::blank, Qt::ControlModifier);
         QCOMPARE(driver.ListBox1()->selectedIndex(), -1);
         QCOMPARE(driver.shownControls(), menu);
-        QVERIFY(!QFile::exists(pathOf(QStringLiteral("never.txt"))));
+        QVERIFY(!QFile::exists(folder_.pathOf(QStringLiteral("never.txt"))));
     }
 };
 

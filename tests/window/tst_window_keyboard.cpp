@@ -141,9 +141,7 @@ private Q_SLOTS:
     void undoTakesBackAWholeStep() {
         WindowDriver driver;
         driver.setRecords(twoPreschools);
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("1"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("1"), {});
         const QString started = twoPreschools + QStringLiteral("\r\n");
         const QString reopened = QStringLiteral("Preschool-2: lego \r\nPreschool-1: kukly \r\n");
         QCOMPARE(driver.records(), reopened);
@@ -176,9 +174,7 @@ private Q_SLOTS:
     // step of the program; Ctrl+Y redoes as Ctrl+Shift+Z does.
     void undoNeverJoinsTypingToAProgramStep() {
         WindowDriver driver;
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("6"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("6"), {});
         QPlainTextEdit& box = *driver.Memo1();
         box.setFocus(Qt::MouseFocusReason);
         box.moveCursor(QTextCursor::Start);

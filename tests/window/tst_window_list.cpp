@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 #include <QCursor>
-#include <QFile>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -13,14 +12,10 @@
 
 using namespace Shown;
 
+using harness::contentsOf;
 using harness::writeFile;
 
 namespace {
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
-}
 
 // The row the one-row list shows.
 int rowInView(const ChoiceListBox& list) {
@@ -129,9 +124,7 @@ private Q_SLOTS:
         checkAfresh();
         driver.pick(Row::presentInNone);
         driver.pick(Row::blank);
-        driver.click(driver.Button1());
-        driver.type(QStringLiteral("4"));
-        driver.enter();
+        driver.addRecord(QStringLiteral("4"), {});
         checkAfresh();
     }
 

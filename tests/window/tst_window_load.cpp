@@ -5,7 +5,6 @@
 #include "window/StepGuard.hpp"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -19,14 +18,10 @@
 
 using namespace Shown;
 
+using harness::contentsOf;
 using harness::writeFile;
 
 namespace {
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
-}
 
 // Record lines, each ended by lineEnd, until the text is at least length units
 // long: with U+2029 as the box's document holds them, with CR LF as a file.
@@ -120,10 +115,7 @@ private:
         }
     }
 
-    void startLoad(WindowDriver& driver) const {
-        driver.enterFileName(longFile_);
-        driver.pick(Row::load);
-    }
+    void startLoad(WindowDriver& driver) const { driver.runFileOperation(longFile_, Row::load); }
 
 private Q_SLOTS:
     void initTestCase() {
