@@ -1,0 +1,116 @@
+#include "DiskWait.hpp"
+
+#include "StepGuard.hpp"
+#include "StepProgress.hpp"
+#include "registry/StopSwitch.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// How often the window's thread looks whether the work has ended.
+constexpr int endLookedAtEveryMs = 10;
+
+// Threads of work still running, each counted from before it starts until
+// its last use of anything but its own stack. Trivially destructible: it
+// outlives every other static object.
+constinit std::atomic<int> workRunning{0};
+
+// What the window's thread and the work's thread share; whichever lets it
+// go last deletes it. The work's thread writes failure, then done; the
+// window's thread reads failure once done is set.
+struct DiskJob {
+    DiskWork work;
+    registry::StopSwitch stop;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+};
+
+void start(const std::shared_ptr<DiskJob>& job) {
+    // A detached thread, not a pool's: a pool joins its threads when the
+    // program ends, and a thread blocked on a stalled file system would keep
+    // the program from ending.
+    workRunning.fetch_add(1);
+    try {
+        std::thread(
+            [](std::shared_ptr<DiskJob> job) {
+                try {
+                    job->work(job->stop);
+                } catch (...) {
+                    job->failure = std::current_exception();
+                }
+                // What the work held (the register's text) goes on this thread.
+                job->work = nullptr;
+                job->done.store(true, std::memory_order_release);
+                job.reset();
+                workRunning.fetch_sub(1);
+            },
+            job)
+            .detach();
+    } catch (...) {
+        workRunning.fetch_sub(1);
+        throw;
+    }
+}
+
+enum class WhenStopped : std::uint8_t { LeaveBehind, WaitForTidyUp };
+
+void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested, DiskWork work,
+             WhenStopped whenStopped) {
+    auto job = std::make_shared<DiskJob>();
+    job->work = std::move(work);
+    start(job);
+    // Wakes the wait for events, should none come.
+    QTimer wake;
+    wake.start(endLookedAtEveryMs);
+    bool stopAsked = false;
+    while (!job->done.load(std::memory_order_acquire)) {
+        // Shown again after a close of the dialog, while a save stops.
+        if (!progress.isShown() && progress.due()) {
+            progress.setBusy();
+            progress.show();
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (stopAsked || !(progress.canceled() || stopRequested())) {
+            continue;
+        }
+        stopAsked = true;
+        const bool stops = job->stop.requestStop();
+        if (whenStopped == WhenStopped::LeaveBehind) {
+            // The job stays with its thread, which drops it when it ends.
+            throw StepStopped{};
+        }
+        progress.withoutCancel();
+        progress.setLabel(stops ? QStringLiteral("Stopping the save...")
+                                : QStringLiteral("Finishing the save..."));
+    }
+    if (job->failure) {
+        try {
+            std::rethrow_exception(job->failure);
+        } catch (const registry::Stopped&) {
+            throw StepStopped{};
+        }
+    }
+}
+
+} // namespace
+
+void waitForLoad(StepProgress& progress, const std::function<bool()>& stopRequested,
+                 DiskWork work) {
+    waitFor(progress, stopRequested, std::move(work), WhenStopped::LeaveBehind);
+}
+
+void waitForSave(StepProgress& progress, const std::function<bool()>& stopRequested,
+                 DiskWork work) {
+    waitFor(progress, stopRequested, std::move(work), WhenStopped::WaitForTidyUp);
+}
+
+bool diskWorkLeftBehind() {
+    return workRunning.load() > 0;
+}
