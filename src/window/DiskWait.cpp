@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 
@@ -40,6 +41,8 @@ void start(const std::shared_ptr<DiskJob>& job) {
     try {
         std::thread(
             [](std::shared_ptr<DiskJob> job) {
+                // Named for ps and top, and for whoever waits for it to end.
+                ::pthread_setname_np(::pthread_self(), diskWorkThreadName);
                 try {
                     job->work(job->stop);
                 } catch (...) {

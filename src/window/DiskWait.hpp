@@ -27,6 +27,9 @@ void waitForLoad(StepProgress& progress, const std::function<bool()>& stopReques
 // for its end.
 void waitForSave(StepProgress& progress, const std::function<bool()>& stopRequested, DiskWork work);
 
+// The name of each thread the work runs on, as ps -L shows it.
+inline constexpr char diskWorkThreadName[] = "record-file";
+
 // Whether some work left behind still runs. The program then ends without
 // waiting for it, and before the static objects it may still use go.
 [[nodiscard]] bool diskWorkLeftBehind();
