@@ -64,8 +64,12 @@ void start(const std::shared_ptr<DiskJob>& job) {
 
 enum class WhenStopped : std::uint8_t { LeaveBehind, WaitForTidyUp };
 
-void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested, DiskWork work,
-             WhenStopped whenStopped) {
+QString finishingSave() {
+    return QStringLiteral("Finishing the save...");
+}
+
+void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
+             const std::function<bool()>& endRequested, DiskWork work, WhenStopped whenStopped) {
     auto job = std::make_shared<DiskJob>();
     job->work = std::move(work);
     start(job);
@@ -73,6 +77,7 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
     QTimer wake;
     wake.start(endLookedAtEveryMs);
     bool stopAsked = false;
+    bool endAsked = false;
     while (!job->done.load(std::memory_order_acquire)) {
         // Shown again after a close of the dialog, while a save stops.
         if (!progress.isShown() && progress.due()) {
@@ -80,6 +85,10 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
             progress.show();
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!stopAsked && !endAsked && endRequested && endRequested()) {
+            endAsked = true;
+            progress.setLabel(finishingSave());
+        }
         if (stopAsked || !(progress.canceled() || stopRequested())) {
             continue;
         }
@@ -90,8 +99,7 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
             throw StepStopped{};
         }
         progress.withoutCancel();
-        progress.setLabel(stops ? QStringLiteral("Stopping the save...")
-                                : QStringLiteral("Finishing the save..."));
+        progress.setLabel(stops ? QStringLiteral("Stopping the save...") : finishingSave());
     }
     if (job->failure) {
         try {
@@ -106,12 +114,12 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
 
 void waitForLoad(StepProgress& progress, const std::function<bool()>& stopRequested,
                  DiskWork work) {
-    waitFor(progress, stopRequested, std::move(work), WhenStopped::LeaveBehind);
+    waitFor(progress, stopRequested, {}, std::move(work), WhenStopped::LeaveBehind);
 }
 
 void waitForSave(StepProgress& progress, const std::function<bool()>& stopRequested,
-                 DiskWork work) {
-    waitFor(progress, stopRequested, std::move(work), WhenStopped::WaitForTidyUp);
+                 const std::function<bool()>& endRequested, DiskWork work) {
+    waitFor(progress, stopRequested, endRequested, std::move(work), WhenStopped::WaitForTidyUp);
 }
 
 bool diskWorkLeftBehind() {

@@ -24,8 +24,10 @@ void waitForLoad(StepProgress& progress, const std::function<bool()>& stopReques
 // A save: stopped before its point of no return, it tidies up (its new file
 // goes) and this waits for it, the dialog saying it is stopping, then throws
 // StepStopped; stopped after, the dialog says it is finishing and this waits
-// for its end.
-void waitForSave(StepProgress& progress, const std::function<bool()>& stopRequested, DiskWork work);
+// for its end. Once endRequested() turns true (the window is closing), the
+// dialog says so too: the save runs on to its end unless stopped.
+void waitForSave(StepProgress& progress, const std::function<bool()>& stopRequested,
+                 const std::function<bool()>& endRequested, DiskWork work);
 
 // The name of each thread the work runs on, as ps -L shows it.
 inline constexpr char diskWorkThreadName[] = "record-file";

@@ -425,9 +425,11 @@ void TForm1::saveRegister() {
     const auto stopRequested = [this] {
         return steps_->stopRequested() && !steps_->closeHeld();
     };
-    waitForSave(progress, stopRequested,
-                [name = RecordFileName, text = Memo1->document()->toRawText()](
-                    registry::StopSwitch& stop) { registry::saveRecordFile(name, text, stop); });
+    waitForSave(
+        progress, stopRequested, [this] { return steps_->closeHeld(); },
+        [name = RecordFileName, text = Memo1->document()->toRawText()](registry::StopSwitch& stop) {
+            registry::saveRecordFile(name, text, stop);
+        });
 }
 
 QString TForm1::readRegister(StepProgress& progress) {

@@ -270,7 +270,7 @@ private Q_SLOTS:
     }
 
     // Closing the window during a save lets the save finish, new bytes and
-    // all, and then the window closes.
+    // all, the dialog saying so meanwhile, and then the window closes.
     void closingDuringASaveLetsItFinish() {
         FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
         if (mount.unavailable()) {
@@ -286,11 +286,16 @@ private Q_SLOTS:
         WhenProgressShows during(driver.form(), [&](QProgressDialog&) {
             QTRY_VERIFY(mount.syncHeld());
             stillOpen = !driver.form().close() && driver.form().isVisible();
-            mount.releaseSyncs();
         });
+        WhenProgressShows finishing(
+            driver.form(), [&](QProgressDialog&) { mount.releaseSyncs(); },
+            [](const QProgressDialog& progress) {
+                return labelOf(progress) == QStringLiteral("Finishing the save...");
+            });
         driver.pick(Row::save);
         QVERIFY(during.acted());
         QVERIFY(stillOpen);
+        QVERIFY(finishing.acted());
         QCOMPARE(contentsOf(mount.beneath(name)), newRegister.toUtf8());
         QCOMPARE(mount.entriesBeneath(), QStringList{name});
         QVERIFY(driver.dialogs().shown.empty());
