@@ -96,17 +96,31 @@ class Mount:
 
 
 class DiskWaitTest(unittest.TestCase):
-    setUp = base.DesktopTest.setUp
-    tearDown = base.DesktopTest.tearDown
     wait_for_prompt = base.DesktopTest.wait_for_prompt
     add_record_by_keyboard = base.DesktopTest.add_record_by_keyboard
+
+    def setUp(self):
+        self.mounts = []
+        base.DesktopTest.setUp(self)
+
+    def tearDown(self):
+        # The mounts go on before the program is closed: a program stuck in a
+        # request the daemon has taken cannot even be killed until it answers.
+        for mount in self.mounts:
+            mount.resume()
+            mount.release_syncs()
+        try:
+            base.DesktopTest.tearDown(self)
+        finally:
+            for mount in self.mounts:
+                mount.close()
 
     def mount(self, held_syncs=False):
         reason = fuse_unavailable()
         if reason:
             self.skipTest(reason)
         mount = Mount(held_syncs)
-        self.addCleanup(mount.close)
+        self.mounts.append(mount)
         return mount
 
     def progress_window(self):
