@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -56,9 +59,11 @@ void start(const std::shared_ptr<DiskJob>& job) {
             },
             job)
             .detach();
-    } catch (...) {
+    } catch (const std::system_error&) {
         workRunning.fetch_sub(1);
-        throw;
+        // No thread could be had, for want of memory for its stack or of
+        // threads: told as memory running out is told everywhere.
+        throw std::bad_alloc();
     }
 }
 
