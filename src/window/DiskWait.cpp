@@ -4,12 +4,14 @@
 #include "StepProgress.hpp"
 #include "registry/StopSwitch.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <system_error>
@@ -18,8 +20,9 @@
 
 namespace {
 
-// How often the window's thread looks whether the work has ended.
-constexpr int endLookedAtEveryMs = 10;
+// How often the window's thread looks whether the progress is due, should
+// nothing else wake it.
+constexpr int progressLookedAtEveryMs = 50;
 
 // Threads of work still running, each counted from before it starts until
 // its last use of anything but its own stack. Trivially destructible: it
@@ -28,12 +31,36 @@ constinit std::atomic<int> workRunning{0};
 
 // What the window's thread and the work's thread share; whichever lets it
 // go last deletes it. The work's thread writes failure, then done; the
-// window's thread reads failure once done is set.
+// window's thread reads failure once done is set. While the window's thread
+// waits, wake is its event dispatcher, which the work wakes when it ends; the
+// window's thread takes it away before it stops waiting, so that a job left
+// behind never touches it.
 struct DiskJob {
     DiskWork work;
     registry::StopSwitch stop;
     std::exception_ptr failure;
     std::atomic<bool> done{false};
+    std::mutex wakeLock;
+    QAbstractEventDispatcher* wake = nullptr;
+};
+
+// Takes the job's dispatcher away when the wait ends, however it ends.
+class WakeWhileWaiting {
+public:
+    explicit WakeWhileWaiting(DiskJob& job)
+        : job_(job) {
+        const std::lock_guard lock(job_.wakeLock);
+        job_.wake = QAbstractEventDispatcher::instance();
+    }
+    ~WakeWhileWaiting() {
+        const std::lock_guard lock(job_.wakeLock);
+        job_.wake = nullptr;
+    }
+    WakeWhileWaiting(const WakeWhileWaiting&) = delete;
+    WakeWhileWaiting& operator=(const WakeWhileWaiting&) = delete;
+
+private:
+    DiskJob& job_;
 };
 
 void start(const std::shared_ptr<DiskJob>& job) {
@@ -54,6 +81,12 @@ void start(const std::shared_ptr<DiskJob>& job) {
                 // What the work held (the register's text) goes on this thread.
                 job->work = nullptr;
                 job->done.store(true, std::memory_order_release);
+                {
+                    const std::lock_guard lock(job->wakeLock);
+                    if (job->wake != nullptr) {
+                        job->wake->wakeUp();
+                    }
+                }
                 job.reset();
                 workRunning.fetch_sub(1);
             },
@@ -77,10 +110,11 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
              const std::function<bool()>& endRequested, DiskWork work, WhenStopped whenStopped) {
     auto job = std::make_shared<DiskJob>();
     job->work = std::move(work);
+    const WakeWhileWaiting wakeWhileWaiting(*job);
     start(job);
-    // Wakes the wait for events, should none come.
+    // Wakes the wait for events, should none come before the progress is due.
     QTimer wake;
-    wake.start(endLookedAtEveryMs);
+    wake.start(progressLookedAtEveryMs);
     bool stopAsked = false;
     bool endAsked = false;
     while (!job->done.load(std::memory_order_acquire)) {

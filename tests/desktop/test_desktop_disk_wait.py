@@ -195,7 +195,11 @@ class DiskWaitTest(unittest.TestCase):
         wait_until(lambda: p.showing() == MENU, timeout=STEP_TIMEOUT, what="the menu")
         with open(target, "rb") as file:
             self.assertEqual(file.read(), b"Preschool-3: kubiky \r\n")
-        self.assertEqual(sorted(os.listdir(mount.beneath)), ["r.txt"])
+        # FUSE keeps a file removed while open (the old one, renamed over) as
+        # .fuse_hidden… until the daemon has taken its release, which a close
+        # does not wait for.
+        wait_until(lambda: sorted(os.listdir(mount.beneath)) == ["r.txt"],
+                   what="nothing beside the saved file")
         self.assertIsNone(p.message_box())
 
 

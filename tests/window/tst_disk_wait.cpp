@@ -227,7 +227,9 @@ private Q_SLOTS:
         QVERIFY(stopping.acted());
         QVERIFY(cancelGone);
         QCOMPARE(newFileSeen, heldSync);
-        QCOMPARE(mount.entriesBeneath(), QStringList{name});
+        // FUSE keeps a file removed while open as .fuse_hidden… until the daemon
+        // has taken its release, which a close does not wait for.
+        QTRY_COMPARE(mount.entriesBeneath(), QStringList{name});
         QCOMPARE(contentsOf(mount.beneath(name)), oldBytes);
         QCOMPARE(driver.records(), newRegister);
         QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
@@ -264,7 +266,9 @@ private Q_SLOTS:
         QVERIFY(during.acted());
         QCOMPARE(label, QStringLiteral("Saving the register..."));
         QCOMPARE(contentsOf(mount.beneath(name)), newRegister.toUtf8());
-        QCOMPARE(mount.entriesBeneath(), QStringList{name});
+        // FUSE keeps a file removed while open as .fuse_hidden… until the daemon
+        // has taken its release, which a close does not wait for.
+        QTRY_COMPARE(mount.entriesBeneath(), QStringList{name});
         QVERIFY(driver.dialogs().shown.empty());
         QTRY_COMPARE(driver.prompt(), QStringLiteral("Enter preschool numbers"));
     }
@@ -297,7 +301,9 @@ private Q_SLOTS:
         QVERIFY(stillOpen);
         QVERIFY(finishing.acted());
         QCOMPARE(contentsOf(mount.beneath(name)), newRegister.toUtf8());
-        QCOMPARE(mount.entriesBeneath(), QStringList{name});
+        // FUSE keeps a file removed while open as .fuse_hidden… until the daemon
+        // has taken its release, which a close does not wait for.
+        QTRY_COMPARE(mount.entriesBeneath(), QStringList{name});
         QVERIFY(driver.dialogs().shown.empty());
         QTRY_VERIFY(!driver.form().isVisible());
     }
