@@ -1,6 +1,7 @@
 #include "FuseMount.hpp"
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
+#include "window/RecordBoxFill.hpp"
 
 #include <QFile>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QWindow>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 using namespace Shown;
 using namespace std::chrono_literals;
@@ -63,17 +65,30 @@ private:
     bool acted_ = false;
 };
 
-// Counts the paint events the window gets.
-class PaintCount : public QObject {
+// Counts the events of one type a widget gets.
+class EventCount : public QObject {
 public:
-    explicit PaintCount(QWidget& window) { window.installEventFilter(this); }
+    EventCount(QWidget& widget, QEvent::Type type)
+        : type_(type) {
+        widget.installEventFilter(this);
+    }
     int count = 0;
 
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
+        count += event->type() == type_ ? 1 : 0;
         return false;
     }
+
+private:
+    QEvent::Type type_;
+};
+
+// Counts the paint events the window gets.
+class PaintCount : public EventCount {
+public:
+    explicit PaintCount(QWidget& window)
+        : EventCount(window, QEvent::Paint) {}
 };
 
 // Stops the step whose progress shows, as the row's user does.
@@ -145,6 +160,56 @@ private Q_SLOTS:
         QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
         QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // A long load that waits for its read, then fills the box in pieces,
+    // shows one dialog from the read through the fill, and it stays shown.
+    void aLongLoadShowsOneDialogThroughout() {
+        FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        QByteArray bytes;
+        for (int number = 1; bytes.size() < recordBoxFillInOnePiece + 64 * recordBoxFillPiece;
+             ++number) {
+            bytes += "Preschool-" + QByteArray::number(number) + ": kukly lego \r\n";
+        }
+        QVERIFY(writeFile(mount.beneath(QStringLiteral("long.txt")), bytes));
+        WindowDriver driver;
+        driver.enterFileName(mount.mounted(QStringLiteral("long.txt")));
+        QProgressDialog* whileReading = nullptr;
+        std::unique_ptr<EventCount> hides;
+        int mostDialogs = 0;
+        bool fillSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const auto dialogs = driver.form().findChildren<QProgressDialog*>();
+            mostDialogs = std::max(mostDialogs, int(dialogs.size()));
+            if (dialogs.size() != 1) {
+                return;
+            }
+            QProgressDialog* const progress = dialogs.front();
+            if (whileReading == nullptr && progress->isVisible()) {
+                // Shown while the read waits: the read may go on.
+                whileReading = progress;
+                hides = std::make_unique<EventCount>(*progress, QEvent::Hide);
+                mount.resume();
+            } else if (whileReading != nullptr) {
+                fillSeen = fillSeen || (progress->maximum() > 0 && progress->isVisible());
+            }
+        });
+        watch.start(1);
+        mount.stall();
+        driver.pick(Row::load);
+        watch.stop();
+        QVERIFY(whileReading != nullptr);
+        QVERIFY(fillSeen);
+        QCOMPARE(mostDialogs, 1);
+        // Gone once, at the end of the fill.
+        QCOMPARE(hides->count, 1);
+        QCOMPARE(driver.records(), QString::fromUtf8(bytes));
+        QVERIFY(driver.dialogs().shown.empty());
     }
 
     // Keys typed while a load waits on a stalled mount act after it, in order.
