@@ -23,7 +23,8 @@ program_packages=(build-essential cmake qt6-base-dev libqt6svg6)
 # debian/control's Build-Depends on top: debhelper (with dpkg-dev and file),
 # rsvg-convert for the PNG icons, and what the build-time tests need.
 package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-utils fonts-dejavu-core groff-base)
-# The rest of the tests, the benchmarks and the fuzz targets: strace, clang's
+# The rest of the tests, the benchmarks and the fuzz targets: strace, bindfs
+# (the FUSE mount the disk-wait tests stall), clang's
 # tools and libFuzzer, and the desktop session (X server, window manager,
 # AT-SPI, a second window manager and screenshots, the icon theme the window's icon is looked up in, and the screen
 # reader Orca with speech-dispatcher, whose speech the desktop tests read;
@@ -31,7 +32,7 @@ package_packages=(debhelper librsvg2-bin libgtest-dev appstream desktop-file-uti
 # Python bindings for the other program that copies text there; Qt's private
 # headers, through which an offscreen test switches accessibility on;
 # stress-ng, the load of scripts/stress-tests.sh).
-test_packages=(qt6-base-private-dev libbenchmark-dev strace clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins gir1.2-gtk-3.0 stress-ng)
+test_packages=(qt6-base-private-dev libbenchmark-dev strace bindfs clang clang-tidy clang-format libclang-rt-14-dev llvm xvfb openbox icewm xdotool xsel xclip x11-utils imagemagick dbus at-spi2-core python3-pyatspi hicolor-icon-theme orca speech-dispatcher speech-dispatcher-audio-plugins gir1.2-gtk-3.0 stress-ng)
 
 # The upstream tarball alone: dpkg-parsechangelog and xz.
 tarball_packages=(dpkg-dev xz-utils)

@@ -1,13 +1,18 @@
 #include "window/Accessibility.hpp"
 #include "window/DesktopIdentity.hpp"
 #include "window/Dialogs.hpp"
+#include "window/DiskWait.hpp"
 #include "window/NoDisplayNotice.hpp"
 #include "window/SessionPlatform.hpp"
 #include "window/Unit1.hpp"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int runWindow(int argc, char* argv[]) {
     choosePlatformForSession();
     // The window scales itself by the screen's pixels per inch; Qt keeps to whole
     // device pixels, so no frame line falls between two of them.
@@ -22,4 +27,18 @@ int main(int argc, char* argv[]) {
     TForm1 Form1(dialogs);
     Form1.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const int exitCode = runWindow(argc, argv);
+    // A load left behind may still be blocked on a stalled file system: the
+    // program ends without waiting for it, and before the static objects it
+    // may still use are destroyed under it.
+    if (diskWorkLeftBehind()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

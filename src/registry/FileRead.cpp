@@ -6,6 +6,7 @@
 #include "RewriteCopy.hpp"
 #include "UniqueFd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,13 +58,18 @@ UniqueFd openLocked(const QByteArray& path) {
     fail(FileFault::CannotOpen, "stat: other files in turn under the name", 0, path);
 }
 
+// Reads in pieces of at most this many bytes, looking at the stop between them.
+constexpr qsizetype readPiece = qsizetype{4} << 20;
+
 // Reads from the start up to wanted bytes, or to the end if it comes first.
-QByteArray readFromStart(int fd, qint64 wanted, const QByteArray& path) {
+QByteArray readFromStart(int fd, qint64 wanted, const QByteArray& path, const StopSwitch& stop) {
     QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
+        stop.check();
         const ssize_t count =
-            ::pread(fd, bytes.data() + filled, std::size_t(bytes.size() - filled), off_t(filled));
+            ::pread(fd, bytes.data() + filled,
+                    std::size_t(std::min(bytes.size() - filled, readPiece)), off_t(filled));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -87,11 +93,13 @@ bool sameSizeAndTime(const struct stat& first, const struct stat& second) {
 
 } // namespace
 
-QByteArray readWholeFile(const QByteArray& path, qint64 limit) {
+QByteArray readWholeFile(const QByteArray& path, qint64 limit, const StopSwitch& stop) {
     if (!couldNameAFile(path)) {
         fail(FileFault::CannotOpen, "a name no file can have:", 0, path);
     }
+    stop.check();
     recoverBeforeLoad(path);
+    stop.check();
     const UniqueFd fd = openLocked(path);
     for (int attempt = 0; attempt < readAttempts; ++attempt) {
         struct stat before {};
@@ -102,7 +110,7 @@ QByteArray readWholeFile(const QByteArray& path, qint64 limit) {
             fail(FileFault::ExceedsCapacity, "fstat: larger than the record box holds", 0, path);
         }
         // One byte more than the size tells a file that grew from one that did not.
-        QByteArray bytes = readFromStart(fd.get(), qint64(before.st_size) + 1, path);
+        QByteArray bytes = readFromStart(fd.get(), qint64(before.st_size) + 1, path, stop);
         struct stat after {};
         if (::fstat(fd.get(), &after) != 0) {
             fail(FileFault::CannotOpen, "fstat", errno, path);

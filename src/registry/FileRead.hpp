@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopSwitch.hpp"
+
 #include <QByteArray>
 
 namespace registry {
@@ -12,7 +14,8 @@ namespace registry {
 // length at one moment: a file that changes size while it is read is read
 // again, and refused (CannotOpen) when it keeps changing. A name no file can
 // have (a NUL byte in it) is CannotOpen before anything is looked up. Throws
-// FileFailure.
-[[nodiscard]] QByteArray readWholeFile(const QByteArray& path, qint64 limit);
+// FileFailure; Stopped when stop is asked, looked at between the pieces read.
+[[nodiscard]] QByteArray readWholeFile(const QByteArray& path, qint64 limit,
+                                       const StopSwitch& stop);
 
 } // namespace registry

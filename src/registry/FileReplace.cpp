@@ -28,7 +28,8 @@ int renameOver(const SaveTarget& target, const QByteArray& from, bool replacing)
 
 } // namespace
 
-bool replaceFile(const SaveTarget& target, const LockedOriginal* original, QByteArrayView bytes) {
+bool replaceFile(const SaveTarget& target, const LockedOriginal* original, QByteArrayView bytes,
+                 StopSwitch& stop) {
     QByteArray name;
     // Private until it has the original's attributes; a new file gets the usual 0666 less the
     // umask.
@@ -44,11 +45,12 @@ bool replaceFile(const SaveTarget& target, const LockedOriginal* original, QByte
     if (original != nullptr && !takeAttributes(original->fd.get(), original->status, file.get())) {
         return false;
     }
-    if (!writeAll(file.get(), bytes)) {
+    if (!writeAll(file.get(), bytes, stop)) {
         fail(FileFault::StreamWrite, "write", errno, target.folderPath, name);
     }
     // fsync(), not fdatasync(): the owner, mode and attributes just taken are
     // kept only once they are on disk too.
+    stop.check();
     if (!syncAll(file.get())) {
         fail(FileFault::StreamWrite, "fsync", errno, target.folderPath, name);
     }
@@ -56,6 +58,8 @@ bool replaceFile(const SaveTarget& target, const LockedOriginal* original, QByte
         fail(FileFault::CannotCreate, "fstatat: another file under the name meanwhile", 0,
              target.folderPath, target.name);
     }
+    // The new bytes go under the name: no stop from here on.
+    stop.passPointOfNoReturn();
     if (renameOver(target, name, original != nullptr) != 0) {
         const int error = errno;
         fail(error == EACCES || error == EPERM || error == EROFS || error == EEXIST

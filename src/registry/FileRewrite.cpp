@@ -65,8 +65,8 @@ QByteArray renameToCopy(const SaveTarget& target, const QByteArray& from, const 
 
 } // namespace
 
-void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
-                    QByteArrayView bytes) {
+void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QByteArrayView bytes,
+                    StopSwitch& stop) {
     // A copy that could not be found again would leave a rewrite cut short unannounced.
     if (!rewriteCopyFits(target)) {
         fail(FileFault::CannotCreate, "a name too long for a copy beside it", 0, target.folderPath,
@@ -83,9 +83,11 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
     }
     // The copy, its bytes and its mode, is on disk before it takes the name
     // that tells a later load or save a rewrite is under way.
+    stop.check();
     if (!copyContents(original.fd.get(), copy.get())) {
         fail(FileFault::StreamWrite, "copying the old bytes", errno, target.folderPath, name);
     }
+    stop.check();
     if (!syncAll(copy.get())) {
         fail(FileFault::StreamWrite, "fsync", errno, target.folderPath, name);
     }
@@ -93,7 +95,9 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
     if (!oldHash) {
         fail(FileFault::StreamWrite, "reading the copy back", errno, target.folderPath, name);
     }
+    stop.check();
     remover.renamed(renameToCopy(target, name, rewriteCopyTag(bytes, *oldHash)));
+    stop.check();
     if (!syncAll(target.folder)) {
         fail(FileFault::StreamWrite, "fsync", errno, target.folderPath);
     }
@@ -102,6 +106,8 @@ void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original,
         fail(FileFault::CannotCreate, "fstatat: another file under the name meanwhile", 0,
              target.folderPath, target.name);
     }
+    // The old bytes are overwritten from here on: no stop.
+    stop.passPointOfNoReturn();
     if (!rewrite(original.fd.get(), bytes)) {
         const int error = errno;
         // The old bytes go back where they can; where they cannot, the copy stays.

@@ -33,6 +33,16 @@ bool writeAll(int fd, QByteArrayView bytes) {
     return true;
 }
 
+bool writeAll(int fd, QByteArrayView bytes, const StopSwitch& stop) {
+    for (qsizetype start = 0; start < bytes.size(); start += stoppablePiece) {
+        stop.check();
+        if (!writeAll(fd, bytes.sliced(start, std::min(stoppablePiece, bytes.size() - start)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool writeAllAt(int fd, QByteArrayView bytes, off_t offset) {
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t count =

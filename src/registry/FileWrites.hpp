@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopSwitch.hpp"
+
 #include <QByteArrayView>
 #include <sys/types.h>
 
@@ -9,6 +11,11 @@ namespace registry {
 
 // Writes all of bytes at the descriptor's offset.
 [[nodiscard]] bool writeAll(int fd, QByteArrayView bytes);
+
+// The same in pieces of stoppablePiece bytes, throwing Stopped when stop is
+// asked before a piece.
+inline constexpr qsizetype stoppablePiece = qsizetype{4} << 20;
+[[nodiscard]] bool writeAll(int fd, QByteArrayView bytes, const StopSwitch& stop);
 
 // Writes all of bytes at offset, leaving the descriptor's offset as it was.
 [[nodiscard]] bool writeAllAt(int fd, QByteArrayView bytes, off_t offset);

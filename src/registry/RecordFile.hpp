@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordLimits.hpp"
+#include "StopSwitch.hpp"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,9 +37,15 @@ struct RecordBytes {
 // exceeds memo capacity" (a register that would not load back), and
 // std::bad_alloc.
 void saveRecordFile(const QString& fileName, QStringView text);
+// The same, stopping when stop is asked before the new bytes go under the
+// name (registry::Stopped: the old file stays as it was, nothing is left
+// beside it); asked after, it runs to its end.
+void saveRecordFile(const QString& fileName, QStringView text, StopSwitch& stop);
 
 // Reads a register (RecordLoad.cpp). Throws registry::Error "Cannot open file
 // <name>" or "Text exceeds memo capacity", and std::bad_alloc.
 [[nodiscard]] QString loadRecordFile(const QString& fileName);
+// The same, stopping (registry::Stopped) when stop is asked.
+[[nodiscard]] QString loadRecordFile(const QString& fileName, const StopSwitch& stop);
 
 } // namespace registry

@@ -7,6 +7,11 @@
 namespace registry {
 
 void saveRecordFile(const QString& fileName, QStringView text) {
+    StopSwitch neverStopped;
+    saveRecordFile(fileName, text, neverStopped);
+}
+
+void saveRecordFile(const QString& fileName, QStringView text, StopSwitch& stop) {
     if (fileName.isEmpty()) {
         throw errorFor(FileFault::CannotCreate, fileName);
     }
@@ -18,7 +23,7 @@ void saveRecordFile(const QString& fileName, QStringView text) {
     // The typed name becomes bytes here, once.
     const QByteArray name = encodeText(fileName);
     try {
-        saveFileBytes(name, record.bytes);
+        saveFileBytes(name, record.bytes, stop);
     } catch (const FileFailure& failure) {
         logFailure("save to", name, failure);
         throw errorFor(failure, fileName);

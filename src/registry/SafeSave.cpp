@@ -122,11 +122,12 @@ UniqueFd createBeside(const SaveTarget& target, QByteArrayView tag, mode_t mode,
     return UniqueFd();
 }
 
-void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
+void saveFileBytes(const QByteArray& path, QByteArrayView bytes, StopSwitch& stop) {
     if (!couldNameAFile(path)) {
         fail(FileFault::CannotCreate, "a name no file can have:", 0, path);
     }
     for (int attempt = 0; attempt < lookUpAttempts; ++attempt) {
+        stop.check();
         const std::optional<QByteArray> resolved = followLinks(path);
         if (!resolved) {
             fail(FileFault::CannotCreate, "readlink: links that never end", 0, path);
@@ -151,7 +152,7 @@ void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
         case Found::Changed:
             continue;
         case Found::NoFile:
-            if (!replaceFile(target, nullptr, bytes)) {
+            if (!replaceFile(target, nullptr, bytes, stop)) {
                 fail(FileFault::CannotCreate, "a new file without attributes to take", 0,
                      target.folderPath, target.name);
             }
@@ -161,8 +162,8 @@ void saveFileBytes(const QByteArray& path, QByteArrayView bytes) {
                                       FileFault::CannotCreate);
             // A replacement would split the file from its other hard links, or
             // change who may use it where it cannot take the original's attributes.
-            if (original.status.st_nlink > 1 || !replaceFile(target, &original, bytes)) {
-                rewriteInPlace(target, original, bytes);
+            if (original.status.st_nlink > 1 || !replaceFile(target, &original, bytes, stop)) {
+                rewriteInPlace(target, original, bytes, stop);
             }
             return;
         }

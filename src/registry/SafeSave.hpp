@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StopSwitch.hpp"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -13,7 +15,8 @@ namespace registry {
 // for a name no file can have, such as one with a NUL byte, and for an
 // append-only folder, where the save could not tidy up) or StreamWrite
 // (writing or syncing failed; the old bytes are still there, unless only the
-// last sync of the folder failed).
-void saveFileBytes(const QByteArray& path, QByteArrayView bytes);
+// last sync of the folder failed). Throws Stopped when stop is asked before
+// the new bytes go under the name, having tidied up as after a failure.
+void saveFileBytes(const QByteArray& path, QByteArrayView bytes, StopSwitch& stop);
 
 } // namespace registry

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StopSwitch.hpp"
 #include "UniqueFd.hpp"
 
 #include <QByteArray>
@@ -8,7 +9,10 @@
 
 // The two ways a save puts new bytes under a file's name (SafeSave.cpp picks
 // one). Both throw FileFailure and, on any failure, leave the old bytes under
-// the name (or no file, where there was none) and nothing else behind.
+// the name (or no file, where there was none) and nothing else behind. Both
+// throw Stopped, having tidied up the same way, when stop is asked before
+// they begin to change what the name holds (the rename, the rewrite in
+// place); from there on they run to their end.
 namespace registry {
 
 // Where a save writes: a name in an open folder, all calls made relative to it.
@@ -30,14 +34,15 @@ struct LockedOriginal {
 // syncs the folder. Returns false, having changed nothing, when the new file
 // cannot take the original's attributes. original is null for a new file.
 [[nodiscard]] bool replaceFile(const SaveTarget& target, const LockedOriginal* original,
-                               QByteArrayView bytes);
+                               QByteArrayView bytes, StopSwitch& stop);
 
 // Keeps the original file (its inode, so its owner, attributes and every hard
 // link): a synced copy of its bytes goes beside it first, under the name
 // RewriteCopy.hpp describes, then the file is rewritten and synced, then the
 // copy goes. A crash in between leaves the old bytes whole in the copy, which
 // the next load or save puts back.
-void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QByteArrayView bytes);
+void rewriteInPlace(const SaveTarget& target, const LockedOriginal& original, QByteArrayView bytes,
+                    StopSwitch& stop);
 
 // Whether the target still names what the save found there: the locked
 // original, or (original null) no file.

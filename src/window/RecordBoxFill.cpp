@@ -6,24 +6,16 @@
 #include "registry/MemoryFit.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
-#include <QWindow>
-#include <chrono>
-#include <limits>
 #include <memory>
 #include <utility>
 
 namespace {
-
-constexpr int progressSteps = 1000;
 
 // Where the piece that starts at start ends: never between the two halves of
 // a surrogate pair.
@@ -54,56 +46,6 @@ QTextDocument* newDocumentLike(const QTextDocument& kept, QPlainTextEdit& box) {
     document->setDocumentMargin(kept.documentMargin());
     document->setUndoRedoEnabled(false);
     return document;
-}
-
-// How long the window system is waited for, at most, to show or take away
-// the progress dialog before the fill goes on.
-constexpr std::chrono::milliseconds windowSystemWait{2000};
-
-// Lets events through until done() holds or the wait is over.
-void processEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    // Wakes the wait for events, should none come.
-    QTimer wake;
-    wake.start(5);
-    while (!done() && clock.elapsed() < windowSystemWait.count()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-// Shows the progress whole from its first frame: laid out, then painted as
-// soon as the window system has put it on screen, before the next piece.
-void showProgress(QProgressDialog& progress) {
-    progress.ensurePolished();
-    progress.adjustSize();
-    progress.show();
-    // Escape reaches it, as it would a modal dialog.
-    progress.activateWindow();
-    processEventsUntil([&progress] {
-        const QWindow* const shown = progress.windowHandle();
-        return shown == nullptr || shown->isExposed();
-    });
-    progress.repaint();
-}
-
-// Hides the progress; the keyboard it had goes back to the window first, while
-// the dialog still shows, so that keys typed on reach the window rather than
-// no window at all: a dialog taken away with the keyboard leaves it nowhere
-// until the window manager gives it to another window, and the keys typed
-// meanwhile are lost. The work after it waits until the dialog is off the
-// screen, so that its frame is never left there with nothing in it while the
-// program is busy.
-void hideProgress(QProgressDialog& progress, QWidget& window) {
-    if (progress.isActiveWindow()) {
-        window.activateWindow();
-        processEventsUntil([&window] { return window.isActiveWindow(); });
-    }
-    progress.hide();
-    processEventsUntil([&progress] {
-        const QWindow* const shown = progress.windowHandle();
-        return shown == nullptr || !shown->isExposed();
-    });
 }
 
 // The box's own register, taken out of the box while a new one fills, with
@@ -197,76 +139,62 @@ private:
 
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
                    const std::function<bool()>& stopRequested) {
+    StepProgress progress(window, QStringLiteral("Loading the register..."));
+    fillRecordBox(box, rawText, progress, stopRequested);
+}
+
+void fillRecordBox(QPlainTextEdit& box, QStringView rawText, StepProgress& progress,
+                   const std::function<bool()>& stopRequested) {
     // A screen reader is told once, after the fill, not sent the text as it goes in.
     TextReplacementNotice notice(box);
     if (rawText.size() <= recordBoxFillInOnePiece) {
         box.setPlainText(rawText.toString());
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
     // The box is hidden in File mode, so the new document is laid out only as it
     // fills, a piece at a time, and shown once it is whole.
     KeptRegister kept(box);
     QTextDocument& document = *newDocumentLike(*box.document(), box);
     kept.replacedBy(document);
 
-    QProgressDialog progress(QStringLiteral("Loading the register..."), QStringLiteral("Cancel"), 0,
-                             progressSteps, &window);
-    progress.setWindowTitle(QStringLiteral("Preschool"));
-    // Not modal: Qt would then drop a close of the window; the caller holds the window off.
-    progress.setWindowModality(Qt::NonModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    // Shown here after the delay, not when Qt guesses the fill will be long.
-    progress.setMinimumDuration(std::numeric_limits<int>::max());
-    // Cancel stays on screen until the keyboard is back with the window:
-    // QProgressDialog::cancel would take it away at once.
-    QObject::disconnect(&progress, &QProgressDialog::canceled, &progress, nullptr);
-    bool canceled = false;
-    const auto cancel = [&canceled] {
-        canceled = true;
-    };
-    QObject::connect(&progress, &QProgressDialog::canceled, &progress, cancel);
-    QObject::connect(&progress, &QDialog::rejected, &progress, cancel);
-
     QTextCursor cursor(&document);
-    qint64 progressShownAt = 0;
+    progress.setValue(0);
+    qint64 progressShownAt = progress.elapsed();
     for (qsizetype start = 0; start < rawText.size();) {
         const qsizetype end = pieceEnd(rawText, start);
         cursor.insertText(rawText.sliced(start, end - start).toString());
         start = end;
-        const bool showNow = start < rawText.size() && !progress.isVisible() &&
-                             clock.elapsed() >= recordBoxFillProgressDelay.count();
+        const bool showNow = start < rawText.size() && !progress.isShown() && progress.due();
         // The bar moves on now and then, not at every piece: a screen reader
         // asks about each move, and would be busy with them instead of
         // speaking the dialog.
-        if (showNow || clock.elapsed() - progressShownAt >= recordBoxFillProgressStep.count()) {
-            progress.setValue(int(start * progressSteps / rawText.size()));
-            progressShownAt = clock.elapsed();
+        if (showNow || progress.elapsed() - progressShownAt >= recordBoxFillProgressStep.count()) {
+            progress.setValue(int(start * stepProgressSteps / rawText.size()));
+            progressShownAt = progress.elapsed();
         }
         if (showNow) {
-            notice.unheld([&progress] { showProgress(progress); });
+            notice.unheld([&progress] { progress.show(); });
         }
         // The window and the dialog repaint, and Cancel is heard.
         notice.unheld([] { QCoreApplication::processEvents(); });
-        if (canceled || stopRequested()) {
-            notice.unheld([&progress, &window] { hideProgress(progress, window); });
+        if (progress.canceled() || stopRequested()) {
+            notice.unheld([&progress] { progress.hide(); });
             throw StepStopped{};
         }
     }
     // Gone before the last long step, dropping the old register, so that it is
     // never left on screen unpainted.
-    notice.unheld([&progress, &window] {
-        hideProgress(progress, window);
+    notice.unheld([&progress] {
+        progress.hide();
         QCoreApplication::processEvents();
     });
     document.setUndoRedoEnabled(true);
     kept.drop();
     // What the dialog covered is painted before the caller's own last steps.
-    notice.unheld([&window] {
+    QWidget* const window = box.window();
+    notice.unheld([window] {
         QCoreApplication::processEvents();
-        window.repaint();
+        window->repaint();
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StepProgress.hpp"
+
 #include <QStringView>
 #include <chrono>
 #include <functional>
@@ -15,7 +17,7 @@ inline constexpr qsizetype recordBoxFillPiece = qsizetype{1} << 14;
 // than the delay before the progress would show.
 inline constexpr qsizetype recordBoxFillInOnePiece = qsizetype{4} << 20;
 // How long a fill runs before it shows its progress.
-inline constexpr std::chrono::milliseconds recordBoxFillProgressDelay{500};
+inline constexpr std::chrono::milliseconds recordBoxFillProgressDelay = stepProgressDelay;
 // How often at most the progress moves on.
 inline constexpr std::chrono::milliseconds recordBoxFillProgressStep{250};
 
@@ -28,6 +30,10 @@ inline constexpr std::chrono::milliseconds recordBoxFillProgressStep{250};
 // or stopRequested() turning true, stops the fill: the box gets its own
 // document back, as it was (text, undo history, caret), and StepStopped is thrown.
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
+                   const std::function<bool()>& stopRequested);
+// The same as one part of a longer step, which shows its progress in the
+// step's dialog (a load: the read before the fill), from its own start.
+void fillRecordBox(QPlainTextEdit& box, QStringView rawText, StepProgress& progress,
                    const std::function<bool()>& stopRequested);
 
 // Whether the document holds rawText (lines separated by U+2029), compared

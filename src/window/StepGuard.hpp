@@ -52,6 +52,8 @@ public:
     // Whether the running step was asked to stop; asked by a step that lets
     // events through, which then takes an Escape kept for it.
     [[nodiscard]] bool stopRequested();
+    // Whether the running step was asked to stop by a close of the window.
+    [[nodiscard]] bool closeHeld() const { return closeHeld_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

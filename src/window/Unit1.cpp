@@ -6,6 +6,7 @@
 #include "ChoiceListFocusCue.hpp"
 #include "ClickThroughGuard.hpp"
 #include "Dialogs.hpp"
+#include "DiskWait.hpp"
 #include "FormDesign.hpp"
 #include "RecordBoxFill.hpp"
 #include "RecordBoxIndex.hpp"
@@ -13,6 +14,7 @@
 #include "ScreenFit.hpp"
 #include "ScreenReaderNotice.hpp"
 #include "StepGuard.hpp"
+#include "StepProgress.hpp"
 #include "TextBox.hpp"
 #include "registry/Errors.hpp"
 #include "registry/FixedLists.hpp"
@@ -31,6 +33,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -392,9 +395,10 @@ void TForm1::operationChosen() {
     try {
         const BusyCursor busy;
         if (chosen == 1) {
-            registry::saveRecordFile(RecordFileName, Memo1->document()->toRawText());
+            saveRegister();
         } else if (chosen == 2) {
-            const QString loaded = registry::loadRecordFile(RecordFileName);
+            StepProgress progress(*this, QStringLiteral("Loading the register..."));
+            const QString loaded = readRegister(progress);
             const QTextDocument& document = *Memo1->document();
             if (!documentHolds(document, loaded)) {
                 // Qt 6.4 workaround (no report: QTextDocumentPrivate::insert_block
@@ -403,7 +407,7 @@ void TForm1::operationChosen() {
                 registry::requireMemoryFor({loaded.count(QChar::ParagraphSeparator) + 1,
                                             loaded.size(), document.blockCount(),
                                             document.characterCount()});
-                fillRecordBox(*Memo1, loaded, *this, [this] { return steps_->stopRequested(); });
+                fillRecordBox(*Memo1, loaded, progress, [this] { return steps_->stopRequested(); });
                 recordIndex_->readFrom(loaded);
             }
         }
@@ -413,6 +417,30 @@ void TForm1::operationChosen() {
         showFileNameEntry();
         throw;
     }
+}
+
+void TForm1::saveRegister() {
+    StepProgress progress(*this, QStringLiteral("Saving the register..."));
+    // Closing the window lets the save finish: only Cancel and Escape stop it.
+    const auto stopRequested = [this] {
+        return steps_->stopRequested() && !steps_->closeHeld();
+    };
+    waitForSave(
+        progress, stopRequested, [this] { return steps_->closeHeld(); },
+        [name = RecordFileName, text = Memo1->document()->toRawText()](registry::StopSwitch& stop) {
+            registry::saveRecordFile(name, text, stop);
+        });
+}
+
+QString TForm1::readRegister(StepProgress& progress) {
+    // Shared with the read's thread, which may outlive a stopped load.
+    const auto loaded = std::make_shared<QString>();
+    waitForLoad(
+        progress, [this] { return steps_->stopRequested(); },
+        [name = RecordFileName, loaded](registry::StopSwitch& stop) {
+            *loaded = registry::loadRecordFile(name, stop);
+        });
+    return std::move(*loaded);
 }
 
 void TForm1::showFileNameEntry() {

@@ -14,6 +14,7 @@ class QPushButton;
 class RecordBoxIndex;
 class ScreenReaderNotice;
 class StepGuard;
+class StepProgress;
 
 // The program's one window: a prompt, three mode buttons, an entry field, a
 // one-entry-high choice list, the record box and the result box. The record
@@ -82,6 +83,9 @@ private:
     void queryChosen();
     void fileNameEntered();
     void operationChosen();
+    // The disk part of each operation, on a thread of its own while the window waits.
+    void saveRegister();
+    [[nodiscard]] QString readRegister(StepProgress& progress);
     void showFileNameEntry();
     // Shows the choice list for a step, filled anew, with its blank first entry in view.
     void showChoices(std::initializer_list<QWidget*> shown, std::initializer_list<QWidget*> hidden);

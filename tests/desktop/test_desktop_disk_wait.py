@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""The real Project1 on an X server, loading from and saving to a FUSE mount
+(bindfs) whose daemon the test stalls, or whose syncs strace holds: the window
+answers a screen reader meanwhile, the progress dialog is painted, a stopped
+load leaves nothing that keeps the program from ending, and a slow save ends
+with the new bytes.
+Usage: test_desktop_disk_wait.py PATH_TO_PROJECT1"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_desktop as base  # noqa: E402
+from desktop_session import DesktopSession, wait_until  # noqa: E402
+
+MENU = base.MENU
+# How long the daemon is waited for to mount, and the program for its steps.
+MOUNT_TIMEOUT = 30
+STEP_TIMEOUT = 60
+
+
+def fuse_unavailable():
+    """Why no FUSE mount can be made here, or None."""
+    try:
+        os.close(os.open("/dev/fuse", os.O_RDWR))
+    except OSError as error:
+        return f"/dev/fuse cannot be opened here ({error.strerror}): no FUSE mount to stall"
+    # Without bindfs (scripts/install-deps.sh installs it) the mount fails the test.
+    return None
+
+
+class Mount:
+    """A folder mounted through bindfs over one of the test's own. With
+    held_syncs the daemon runs under strace, which holds each of its fsync and
+    fdatasync calls until released. The test looks only at the folder beneath."""
+
+    def __init__(self, held_syncs=False):
+        self.base = tempfile.TemporaryDirectory(prefix="toys-mount-")
+        self.beneath = os.path.join(self.base.name, "beneath")
+        self.mounted = os.path.join(self.base.name, "mounted")
+        self.log = os.path.join(self.base.name, "strace.log")
+        os.mkdir(self.beneath)
+        os.mkdir(self.mounted)
+        command = ["bindfs", "-f", self.beneath, self.mounted]
+        if held_syncs:
+            # -I1: strace's SIGTERM detaches it at once, even from a held sync.
+            command = ["strace", "-I1", "-f", "-qq", "-o", self.log,
+                       "-e", "trace=fsync,fdatasync",
+                       "-e", "inject=fsync,fdatasync:delay_enter=3600s"] + command
+        self.process = subprocess.Popen(command, start_new_session=True)
+        self.strace = self.process.pid if held_syncs else None
+        wait_until(self.is_mounted, timeout=MOUNT_TIMEOUT, what="bindfs to mount")
+        self.daemon = self.child_of(self.process.pid) if held_syncs else self.process.pid
+
+    @staticmethod
+    def child_of(pid):
+        with open(f"/proc/{pid}/task/{pid}/children") as children:
+            return int(children.read().split()[0])
+
+    def is_mounted(self):
+        with open("/proc/self/mountinfo") as table:
+            return any(line.split()[4] == self.mounted for line in table)
+
+    def stall(self):
+        os.kill(self.daemon, signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self.daemon, signal.SIGCONT)
+
+    def sync_held(self):
+        with open(self.log, "rb") as log:
+            text = log.read()
+        return b"fsync(" in text or b"fdatasync(" in text
+
+    def release_syncs(self):
+        if self.strace is not None:
+            os.kill(self.strace, signal.SIGTERM)
+            self.strace = None
+
+    def close(self):
+        """Resumed, released and unmounted, whatever the test did."""
+        self.resume()
+        self.release_syncs()
+        # Lazily: never waits for what still uses the mount.
+        subprocess.run(["fusermount", "-u", "-z", self.mounted], check=False)
+        try:
+            self.process.wait(timeout=MOUNT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.base.cleanup()
+
+
+class DiskWaitTest(unittest.TestCase):
+    wait_for_prompt = base.DesktopTest.wait_for_prompt
+    add_record_by_keyboard = base.DesktopTest.add_record_by_keyboard
+
+    def setUp(self):
+        self.mounts = []
+        base.DesktopTest.setUp(self)
+
+    def tearDown(self):
+        # The mounts go on before the program is closed: a program stuck in a
+        # request the daemon has taken cannot even be killed until it answers.
+        for mount in self.mounts:
+            mount.resume()
+            mount.release_syncs()
+        try:
+            base.DesktopTest.tearDown(self)
+        finally:
+            for mount in self.mounts:
+                mount.close()
+
+    def mount(self, held_syncs=False):
+        reason = fuse_unavailable()
+        if reason:
+            self.skipTest(reason)
+        mount = Mount(held_syncs)
+        self.mounts.append(mount)
+        return mount
+
+    def progress_window(self):
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 str(self.program.process.pid), "--name", "^Preschool$"],
+                                env=self.program.session.env, capture_output=True, text=True)
+        windows = result.stdout.split()
+        return windows[0] if windows else None
+
+    def dark_share(self, window):
+        """The share of dark pixels in the X window: its text and frames, once painted."""
+        shot = subprocess.run(["import", "-window", window, "png:-"],
+                              env=self.program.session.env, capture_output=True,
+                              check=True).stdout
+        return float(subprocess.run(["convert", "png:-", "-colorspace", "gray", "-threshold",
+                                     "50%", "-negate", "-format", "%[fx:mean]", "info:"],
+                                    input=shot, capture_output=True, check=True).stdout)
+
+    def choose_operation(self, path, key):
+        """From the menu, by the keyboard: File, the name, Enter, then key
+        (Home Down: save, End: load) and Enter."""
+        p = self.program
+        p.keys("Tab", "Return")
+        self.wait_for_prompt("Enter file name")
+        p.keys("ctrl+a")
+        p.type(path)
+        p.keys("Return")
+        wait_until(lambda: "File operations" in p.showing(), what="the file operations")
+        p.keys(*key.split())
+        p.session.xdotool("key", "--clearmodifiers", "Return")
+
+    # A load from a stalled mount: the window answers the screen reader and
+    # shows its progress; Escape gives the register back at once, and closing
+    # the window then ends the program while the read is still stuck.
+    def test_a_stalled_load_stopped_leaves_the_program_free_to_end(self):
+        mount = self.mount()
+        with open(os.path.join(mount.beneath, "r.txt"), "wb") as file:
+            file.write(b"Preschool-9: kukly \r\n")
+        p = self.program
+        self.add_record_by_keyboard("3", 1)
+        mount.stall()
+        self.choose_operation(os.path.join(mount.mounted, "r.txt"), "End")
+        window = wait_until(self.progress_window, timeout=STEP_TIMEOUT,
+                            what="the load's progress")
+        self.assertEqual(p.register(), "Preschool-3: kubiky \n")
+        wait_until(lambda: self.dark_share(window) > 0.005, what="the progress painted")
+        p.session.xdotool("key", "--clearmodifiers", "Escape")
+        self.wait_for_prompt("Enter file name")
+        self.assertEqual(p.register(), "Preschool-3: kubiky \n")
+        self.assertIsNone(p.message_box())
+        exit_code, errors = p.close()
+        self.assertEqual(exit_code, 0, errors)
+        self.assertTrue(mount.is_mounted())
+
+    # A save whose sync is slow: the window answers the screen reader, the
+    # dialog is painted, and the save ends with the new bytes.
+    def test_a_slow_sync_keeps_the_window_answering(self):
+        mount = self.mount(held_syncs=True)
+        target = os.path.join(mount.beneath, "r.txt")
+        with open(target, "wb") as file:
+            file.write(b"Preschool-9: kukly \r\n")
+        p = self.program
+        self.add_record_by_keyboard("3", 1)
+        self.choose_operation(os.path.join(mount.mounted, "r.txt"), "Home Down")
+        wait_until(mount.sync_held, timeout=STEP_TIMEOUT, what="the save's sync")
+        window = wait_until(self.progress_window, timeout=STEP_TIMEOUT,
+                            what="the save's progress")
+        wait_until(lambda: self.dark_share(window) > 0.005, what="the progress painted")
+        self.assertEqual(p.register(), "Preschool-3: kubiky \n")
+        self.assertEqual(p.prompt(), "Select operation")
+        mount.release_syncs()
+        wait_until(lambda: p.showing() == MENU, timeout=STEP_TIMEOUT, what="the menu")
+        with open(target, "rb") as file:
+            self.assertEqual(file.read(), b"Preschool-3: kubiky \r\n")
+        # FUSE keeps a file removed while open (the old one, renamed over) as
+        # .fuse_hidden… until the daemon has taken its release, which a close
+        # does not wait for.
+        wait_until(lambda: sorted(os.listdir(mount.beneath)) == ["r.txt"],
+                   what="nothing beside the saved file")
+        self.assertIsNone(p.message_box())
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    base.PROGRAM = os.path.abspath(sys.argv[1])
+    session = DesktopSession()
+    base.SESSION = session.start()
+    try:
+        suite = unittest.TestLoader().loadTestsFromTestCase(DiskWaitTest)
+        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
+    finally:
+        session.stop()
+    leftovers = session.leftover_processes()
+    if leftovers:
+        print(f"processes left behind: {leftovers}", file=sys.stderr)
+        ok = False
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,401 @@
+#include "FuseMount.hpp"
+#include "harness/Files.hpp"
+#include "harness/WindowDriver.hpp"
+#include "window/RecordBoxFill.hpp"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using namespace Shown;
+using namespace std::chrono_literals;
+
+using harness::writeFile;
+
+namespace {
+
+// Past this, a window still waiting on the mount is let go, and the test fails.
+constexpr auto mountDeadline = 60s;
+
+const QByteArray oldBytes = QByteArrayLiteral("Preschool-9: kukly\r\n");
+const QString newRegister = QStringLiteral("Preschool-1: lego \r\n");
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
+QString labelOf(const QProgressDialog& progress) {
+    const auto* const label = progress.findChild<QLabel*>();
+    return label != nullptr ? label->text() : QString();
+}
+
+// Runs act once, from inside the window's next step, as soon as its progress
+// dialog shows and shows what shown() asks for: the window's own events are
+// being handled then. The step itself goes on only once act has returned.
+class WhenProgressShows : public QObject {
+public:
+    WhenProgressShows(QWidget& window, std::function<void(QProgressDialog&)> act,
+                      std::function<bool(const QProgressDialog&)> shown = {})
+        : act_(std::move(act))
+        , shown_(std::move(shown)) {
+        connect(&timer_, &QTimer::timeout, this, [this, &window] {
+            auto* const progress = window.findChild<QProgressDialog*>();
+            if (progress != nullptr && progress->isVisible() && (!shown_ || shown_(*progress))) {
+                timer_.stop();
+                acted_ = true;
+                act_(*progress);
+            }
+        });
+        timer_.start(10);
+    }
+    [[nodiscard]] bool acted() const { return acted_; }
+
+private:
+    std::function<void(QProgressDialog&)> act_;
+    std::function<bool(const QProgressDialog&)> shown_;
+    QTimer timer_;
+    bool acted_ = false;
+};
+
+// Counts the events of one type a widget gets.
+class EventCount : public QObject {
+public:
+    EventCount(QWidget& widget, QEvent::Type type)
+        : type_(type) {
+        widget.installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == type_ ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+// Counts the paint events the window gets.
+class PaintCount : public EventCount {
+public:
+    explicit PaintCount(QWidget& window)
+        : EventCount(window, QEvent::Paint) {}
+};
+
+// Stops the step whose progress shows, as the row's user does.
+void stopTheStep(const QString& how, WindowDriver& driver, QProgressDialog& progress) {
+    if (how == QStringLiteral("button")) {
+        auto* const cancel = progress.findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (how == QStringLiteral("escape")) {
+        QTest::keyClick(&progress, Qt::Key_Escape);
+    } else if (how == QStringLiteral("window")) {
+        QTest::keyClick(driver.ListBox1(), Qt::Key_Escape);
+    } else {
+        progress.close();
+    }
+}
+
+void addStopRows() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << QStringLiteral("button");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("dialog closed") << QStringLiteral("close");
+    QTest::newRow("Escape in the window") << QStringLiteral("window");
+}
+
+} // namespace
+
+// Loads and saves on a file system that stalls or syncs slowly: the window
+// stays painted and answers, shows the progress, and stops or finishes as asked.
+class DiskWaitTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A load from a stalled mount: the window goes on handling its events and
+    // shows the progress; Cancel, Escape or closing the dialog gives the
+    // register back as it was, and the user is back at the file name.
+    void stalledLoadStopsAtOnce_data() { addStopRows(); }
+
+    void stalledLoadStopsAtOnce() {
+        QFETCH(QString, how);
+        FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        QVERIFY(writeFile(mount.beneath(QStringLiteral("r.txt")), oldBytes));
+        WindowDriver driver;
+        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+        const QString before = driver.records();
+        driver.enterFileName(mount.mounted(QStringLiteral("r.txt")));
+        PaintCount paints(driver.form());
+        QString label;
+        WhenProgressShows stop(driver.form(), [&](QProgressDialog& progress) {
+            label = labelOf(progress);
+            // The window is painted while the load waits.
+            const int painted = paints.count;
+            driver.form().update();
+            QTRY_VERIFY(paints.count > painted);
+            stopTheStep(how, driver, progress);
+        });
+        mount.stall();
+        driver.pick(Row::load);
+        QVERIFY(stop.acted());
+        QCOMPARE(label, QStringLiteral("Loading the register..."));
+        QCOMPARE(driver.records(), before);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QCOMPARE(driver.shownControls(), nameEntry);
+        QVERIFY(driver.dialogs().shown.empty());
+        QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
+        QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
+        QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // A long load that waits for its read, then fills the box in pieces,
+    // shows one dialog from the read through the fill, and it stays shown.
+    void aLongLoadShowsOneDialogThroughout() {
+        FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        QByteArray bytes;
+        for (int number = 1; bytes.size() < recordBoxFillInOnePiece + 64 * recordBoxFillPiece;
+             ++number) {
+            bytes += "Preschool-" + QByteArray::number(number) + ": kukly lego \r\n";
+        }
+        QVERIFY(writeFile(mount.beneath(QStringLiteral("long.txt")), bytes));
+        WindowDriver driver;
+        driver.enterFileName(mount.mounted(QStringLiteral("long.txt")));
+        QProgressDialog* whileReading = nullptr;
+        std::unique_ptr<EventCount> hides;
+        int mostDialogs = 0;
+        bool fillSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const auto dialogs = driver.form().findChildren<QProgressDialog*>();
+            mostDialogs = std::max(mostDialogs, int(dialogs.size()));
+            if (dialogs.size() != 1) {
+                return;
+            }
+            QProgressDialog* const progress = dialogs.front();
+            if (whileReading == nullptr && progress->isVisible()) {
+                // Shown while the read waits: the read may go on.
+                whileReading = progress;
+                hides = std::make_unique<EventCount>(*progress, QEvent::Hide);
+                mount.resume();
+            } else if (whileReading != nullptr) {
+                fillSeen = fillSeen || (progress->maximum() > 0 && progress->isVisible());
+            }
+        });
+        watch.start(1);
+        mount.stall();
+        driver.pick(Row::load);
+        watch.stop();
+        QVERIFY(whileReading != nullptr);
+        QVERIFY(fillSeen);
+        QCOMPARE(mostDialogs, 1);
+        // Gone once, at the end of the fill.
+        QCOMPARE(hides->count, 1);
+        QCOMPARE(driver.records(), QString::fromUtf8(bytes));
+        QVERIFY(driver.dialogs().shown.empty());
+    }
+
+    // Keys typed while a load waits on a stalled mount act after it, in order.
+    void keysTypedDuringAStalledLoadActAfterIt() {
+        FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        WindowDriver driver;
+        const QString name = mount.mounted(QStringLiteral("r.txt"));
+        driver.enterFileName(name);
+        WhenProgressShows stop(driver.form(), [&](QProgressDialog& progress) {
+            QWindow* const window = driver.form().windowHandle();
+            QTest::keyClick(window, Qt::Key_X);
+            QTest::keyClick(window, Qt::Key_2);
+            QTest::mouseClick(progress.findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        mount.stall();
+        driver.pick(Row::load);
+        QVERIFY(stop.acted());
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QTRY_COMPARE(driver.Edit1()->text(), name + QStringLiteral("x2"));
+        QVERIFY(driver.dialogs().shown.empty());
+    }
+
+    // A save stopped before its rename, while the mount stalls or its sync is
+    // held: the old file stays as it was, and no file of the save's is left
+    // once the mount goes on.
+    void saveStoppedBeforeItsRenameLeavesTheOldFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("heldSync");
+        for (const bool held : {true, false}) {
+            const char* const where = held ? "sync held, " : "mount stalled, ";
+            QTest::addRow("%sCancel button", where) << QStringLiteral("button") << held;
+            QTest::addRow("%sEscape", where) << QStringLiteral("escape") << held;
+            QTest::addRow("%sdialog closed", where) << QStringLiteral("close") << held;
+        }
+    }
+
+    void saveStoppedBeforeItsRenameLeavesTheOldFile() {
+        QFETCH(QString, how);
+        QFETCH(bool, heldSync);
+        FuseMount mount(heldSync ? FuseMount::Syncs::Held : FuseMount::Syncs::Pass, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        const QString name = QStringLiteral("r.txt");
+        QVERIFY(writeFile(mount.beneath(name), oldBytes));
+        WindowDriver driver;
+        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+        driver.enterFileName(mount.mounted(name));
+        bool newFileSeen = false;
+        WhenProgressShows stop(driver.form(), [&](QProgressDialog& progress) {
+            if (heldSync) {
+                // The new file is written beside the old one and its sync held.
+                QTRY_VERIFY(mount.syncHeld());
+                newFileSeen = mount.entriesBeneath().size() == 2;
+            }
+            stopTheStep(how, driver, progress);
+        });
+        // The save tidies up before it ends: the dialog says so meanwhile, with no Cancel.
+        bool cancelGone = false;
+        WhenProgressShows stopping(
+            driver.form(),
+            [&](QProgressDialog& progress) {
+                cancelGone = progress.findChild<QPushButton*>() == nullptr;
+                mount.resume();
+                mount.releaseSyncs();
+            },
+            [](const QProgressDialog& progress) {
+                return labelOf(progress) == QStringLiteral("Stopping the save...");
+            });
+        if (!heldSync) {
+            mount.stall();
+        }
+        driver.pick(Row::save);
+        QVERIFY(stop.acted());
+        QVERIFY(stopping.acted());
+        QVERIFY(cancelGone);
+        QCOMPARE(newFileSeen, heldSync);
+        // FUSE keeps a file removed while open as .fuse_hidden… until the daemon
+        // has taken its release, which a close does not wait for.
+        QTRY_COMPARE(mount.entriesBeneath(), QStringList{name});
+        QCOMPARE(contentsOf(mount.beneath(name)), oldBytes);
+        QCOMPARE(driver.records(), newRegister);
+        QCOMPARE(driver.prompt(), QStringLiteral("Enter file name"));
+        QVERIFY(driver.dialogs().shown.empty());
+    }
+
+    // A save whose sync is slow: the window is painted and keeps the keys
+    // typed meanwhile, the dialog shows, and the save ends with the new bytes;
+    // the keys then act.
+    void slowSyncSaveFinishes() {
+        FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        const QString name = QStringLiteral("r.txt");
+        QVERIFY(writeFile(mount.beneath(name), oldBytes));
+        WindowDriver driver;
+        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+        driver.enterFileName(mount.mounted(name));
+        PaintCount paints(driver.form());
+        QString label;
+        WhenProgressShows during(driver.form(), [&](QProgressDialog& progress) {
+            label = labelOf(progress);
+            QTRY_VERIFY(mount.syncHeld());
+            const int painted = paints.count;
+            driver.form().update();
+            QTRY_VERIFY(paints.count > painted);
+            // Enter on the Add button once the menu is back.
+            QTest::keyClick(driver.form().windowHandle(), Qt::Key_Return);
+            mount.releaseSyncs();
+        });
+        driver.pick(Row::save);
+        QVERIFY(during.acted());
+        QCOMPARE(label, QStringLiteral("Saving the register..."));
+        QCOMPARE(contentsOf(mount.beneath(name)), newRegister.toUtf8());
+        // FUSE keeps a file removed while open as .fuse_hidden… until the daemon
+        // has taken its release, which a close does not wait for.
+        QTRY_COMPARE(mount.entriesBeneath(), QStringList{name});
+        QVERIFY(driver.dialogs().shown.empty());
+        QTRY_COMPARE(driver.prompt(), QStringLiteral("Enter preschool numbers"));
+    }
+
+    // Closing the window during a save lets the save finish, new bytes and
+    // all, the dialog saying so meanwhile, and then the window closes.
+    void closingDuringASaveLetsItFinish() {
+        FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        const QString name = QStringLiteral("r.txt");
+        QVERIFY(writeFile(mount.beneath(name), oldBytes));
+        WindowDriver driver;
+        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+        driver.enterFileName(mount.mounted(name));
+        bool stillOpen = false;
+        WhenProgressShows during(driver.form(), [&](QProgressDialog&) {
+            QTRY_VERIFY(mount.syncHeld());
+            stillOpen = !driver.form().close() && driver.form().isVisible();
+        });
+        WhenProgressShows finishing(
+            driver.form(), [&](QProgressDialog&) { mount.releaseSyncs(); },
+            [](const QProgressDialog& progress) {
+                return labelOf(progress) == QStringLiteral("Finishing the save...");
+            });
+        driver.pick(Row::save);
+        QVERIFY(during.acted());
+        QVERIFY(stillOpen);
+        QVERIFY(finishing.acted());
+        QCOMPARE(contentsOf(mount.beneath(name)), newRegister.toUtf8());
+        // FUSE keeps a file removed while open as .fuse_hidden… until the daemon
+        // has taken its release, which a close does not wait for.
+        QTRY_COMPARE(mount.entriesBeneath(), QStringList{name});
+        QVERIFY(driver.dialogs().shown.empty());
+        QTRY_VERIFY(!driver.form().isVisible());
+    }
+
+    // Closing the window during a load from a stalled mount stops the load
+    // at once, and the window closes.
+    void closingDuringAStalledLoadStopsIt() {
+        FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
+        if (mount.unavailable()) {
+            QSKIP(qPrintable(mount.failure()));
+        }
+        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        QVERIFY(writeFile(mount.beneath(QStringLiteral("r.txt")), oldBytes));
+        WindowDriver driver;
+        driver.enterFileName(mount.mounted(QStringLiteral("r.txt")));
+        bool stillOpen = false;
+        WhenProgressShows during(driver.form(),
+                                 [&](QProgressDialog&) { stillOpen = !driver.form().close(); });
+        mount.stall();
+        driver.pick(Row::load);
+        QVERIFY(during.acted());
+        QVERIFY(stillOpen);
+        QCOMPARE(driver.records(), QString());
+        QVERIFY(driver.dialogs().shown.empty());
+        QTRY_VERIFY(!driver.form().isVisible());
+    }
+};
+
+QTEST_MAIN(DiskWaitTest)
+#include "tst_disk_wait.moc"
