@@ -92,7 +92,7 @@ void checkLoadAndSave(QByteArrayView bytes) {
     FUZZ_CHECK_EQ(text, expected);
     FUZZ_CHECK(holdsNoCrOrLf(text));
 
-    const QByteArray saved = recordBytesFromText(text);
+    const QByteArray saved = recordBytesAndShapeFromText(text).bytes;
     checkSavedBytes(saved);
     FUZZ_CHECK_EQ(withoutBreaks(saved), withoutBreaks(bytes));
     FUZZ_CHECK_EQ(saved, normalisedBreaks(bytes));
@@ -106,8 +106,8 @@ void checkLoadAndSave(QByteArrayView bytes) {
     }
     const QString reloaded = textFromRecordBytes(saved);
     FUZZ_CHECK_EQ(reloaded, ended);
-    FUZZ_CHECK_EQ(recordBytesFromText(reloaded), saved);
-    FUZZ_CHECK_EQ(textFromRecordBytes(recordBytesFromText(reloaded)), reloaded);
+    FUZZ_CHECK_EQ(recordBytesAndShapeFromText(reloaded).bytes, saved);
+    FUZZ_CHECK_EQ(textFromRecordBytes(recordBytesAndShapeFromText(reloaded).bytes), reloaded);
 }
 
 // Text saved, loaded and saved again writes the same file. Text with a CR or
@@ -116,7 +116,6 @@ void checkLoadAndSave(QByteArrayView bytes) {
 void checkSaveAndLoad(QStringView text) {
     const RecordBytes record = recordBytesAndShapeFromText(text);
     const QByteArray& saved = record.bytes;
-    FUZZ_CHECK_EQ(saved, recordBytesFromText(text));
     const RecordShape shape = shapeOfRecordBytes(saved);
     FUZZ_CHECK(record.shape.fileBytes == shape.fileBytes && record.shape.lines == shape.lines &&
                record.shape.longestLine == shape.longestLine);
@@ -127,7 +126,7 @@ void checkSaveAndLoad(QStringView text) {
     const qsizetype lineCount =
         text.count(lineSeparator) + (text.isEmpty() || text.endsWith(lineSeparator) ? 0 : 1);
     FUZZ_CHECK(saved.count("\r\n") == lineCount);
-    FUZZ_CHECK_EQ(recordBytesFromText(textFromRecordBytes(saved)), saved);
+    FUZZ_CHECK_EQ(recordBytesAndShapeFromText(textFromRecordBytes(saved)).bytes, saved);
 }
 
 } // namespace

@@ -106,10 +106,6 @@ RecordBytes recordBytesAndShapeFromText(QStringView text) {
     return {std::move(bytes), shape};
 }
 
-QByteArray recordBytesFromText(QStringView text) {
-    return recordBytesAndShapeFromText(text).bytes;
-}
-
 QString textFromRecordBytes(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return {};
