@@ -3,7 +3,6 @@
 // order, and loads to the same text.
 
 #include "FuzzCheck.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
@@ -16,7 +15,6 @@
 #include <cstring>
 
 using namespace registry;
-using harness::decodeBytes;
 using harness::normalisedBreaks;
 
 namespace {
@@ -84,7 +82,7 @@ void checkLoadAndSave(QByteArrayView bytes) {
     const QList<QByteArrayView> lines = fileLines(bytes);
     QString expected;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        expected += decodeBytes(lines[i]);
+        expected += decodeText(lines[i]);
         if (i + 1 < lines.size() || isBreakByte(bytes.back())) {
             expected += lineSeparator;
         }

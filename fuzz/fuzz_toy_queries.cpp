@@ -3,7 +3,6 @@
 // no line holds its name.
 
 #include "FuzzCheck.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "harness/TextLines.hpp"
 #include "harness/WalkedAnswers.hpp"
 #include "registry/ByteText.hpp"
@@ -19,7 +18,6 @@
 #include <vector>
 
 using namespace registry;
-using harness::decodeBytes;
 using harness::TextLines;
 
 namespace {
@@ -142,7 +140,7 @@ QList<qsizetype> answerToys(qsizetype s, QStringView answer) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = decodeBytes(
+    const QString text = decodeText(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const TextLines records(text);
     const QList<QStringView> lines = recordLines(text);

@@ -1,7 +1,6 @@
 #include "FileTestSupport.hpp"
 #include "HeldLock.hpp"
 #include "QtPrinters.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/Errors.hpp"
@@ -27,7 +26,6 @@
 #include <vector>
 
 using namespace registry;
-using harness::decodeBytes;
 using harness::writeFile;
 
 namespace {
@@ -154,7 +152,7 @@ TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
                                             << " after " << length << " bytes");
             const QByteArray line = longLine.left(length);
             const QByteArray bytes = line + lineBreak + line + lineBreak + "end";
-            const QString lineText = decodeBytes(line);
+            const QString lineText = decodeText(line);
             const QString text =
                 lineText + QStringLiteral("\u2029") + lineText + QStringLiteral("\u2029end");
             EXPECT_EQ(textFromRecordBytes(bytes), text);
