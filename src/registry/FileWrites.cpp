@@ -35,6 +35,15 @@ template <typename Write> bool writeWhole(QByteArrayView bytes, Write write) {
     return true;
 }
 
+// Makes the call again while a signal cuts it short; whether it succeeded.
+template <typename Call> bool retried(Call call) {
+    int result = 0;
+    do {
+        result = call();
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 } // namespace
 
 bool writeAll(int fd, QByteArrayView bytes) {
@@ -71,19 +80,11 @@ bool copyContents(int from, int to) {
 }
 
 bool syncData(int fd) {
-    int result = 0;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retried([fd] { return ::fdatasync(fd); });
 }
 
 bool syncAll(int fd) {
-    int result = 0;
-    do {
-        result = ::fsync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retried([fd] { return ::fsync(fd); });
 }
 
 } // namespace registry

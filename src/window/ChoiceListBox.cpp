@@ -107,12 +107,12 @@ void ChoiceListBox::currentChanged(const QModelIndex& current, const QModelIndex
         QListWidget::currentChanged(current, previous);
         return;
     }
-    // Qt 6.4 workaround (no report; seen with Orca 43): the list tells a
-    // screen reader that its new current entry has the
-    // focus whether or not the list has it: filled while hidden, it would take
-    // the screen reader away from the control that has the focus. Without the
-    // focus the change is only the view's; the cue tells the entry once the
-    // list gets the focus.
+    // Qt 6.4 workaround (no report: with Orca 43, QListView::currentChanged
+    // tells the screen reader that the new current entry has the focus
+    // whether or not the list has it): filled while hidden, the list would
+    // take the screen reader away from the control that has the focus.
+    // Without the focus the change is only the view's; the cue tells the
+    // entry once the list gets the focus.
     QAbstractItemView::currentChanged( // NOLINT(bugprone-parent-virtual-call)
         current, previous);
 }
