@@ -9,6 +9,8 @@
 // Setting up is never timed.
 
 #include "BenchSupport.hpp"
+#include "harness/BoxNotation.hpp"
+#include "harness/WalkedAnswers.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
 #include "window/BoxLines.hpp"
@@ -412,8 +414,9 @@ void queryAfterEdit(benchmark::State& state) {
         return;
     }
     const QTextBlock answer = results.document()->lastBlock().previous();
-    const auto expected = askQuery(row, BoxLines(*session.Memo1()));
-    if (!expected || answer.text() != expected->answer) {
+    const QueryAnswer expected =
+        harness::walkedAnswer(row, harness::copiedLines(*session.Memo1()->document()));
+    if (answer.text() != expected.answer) {
         state.SkipWithError("the answer after the edit is not the register's");
     }
 }

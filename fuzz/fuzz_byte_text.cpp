@@ -2,7 +2,6 @@
 // must never hold a character the text document takes for a block break.
 
 #include "FuzzCheck.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/ByteTextCore.hpp"
 
@@ -17,7 +16,6 @@
 #include <memory>
 
 using namespace registry;
-using harness::decodeBytes;
 
 namespace {
 
@@ -64,7 +62,7 @@ int wellFormedAt(QByteArrayView bytes, qsizetype at, char32_t& codePoint) {
     return 0;
 }
 
-// What decodeBytes promises, one byte or sequence at a time: ASCII as itself,
+// What decodeText promises, one byte or sequence at a time: ASCII as itself,
 // a well-formed sequence as its character unless the text document would take
 // it for a break, and any other byte as U+DC80 + (byte - 0x80).
 QString referenceDecode(QByteArrayView bytes) {
@@ -112,7 +110,7 @@ bool isWellFormedUtf16(QStringView text) {
 
 // Bytes to text and back.
 void checkBytes(QByteArrayView bytes) {
-    const QString text = decodeBytes(bytes);
+    const QString text = decodeText(bytes);
     FUZZ_CHECK(!holdsBreakInDocument(text));
     FUZZ_CHECK(text.size() <= bytes.size());
     FUZZ_CHECK_EQ(encodeText(text), bytes.toByteArray());
@@ -142,7 +140,7 @@ void checkBytes(QByteArrayView bytes) {
     const char* const stop = decodeLineInto(bytes.data(), bytes.data() + bytes.size(), lineOut);
     FUZZ_CHECK(stop == bytes.data() + lineLength);
     FUZZ_CHECK_EQ(QStringView(units.get(), lineOut),
-                  QStringView(decodeBytes(bytes.first(lineLength))));
+                  QStringView(decodeText(bytes.first(lineLength))));
 
     const auto encoded = std::make_unique<char[]>(static_cast<std::size_t>(bytes.size()) + 1);
     const char* const encodedEnd = encodeInto(text, encoded.get());
@@ -158,12 +156,12 @@ void checkText(QStringView text) {
     FUZZ_CHECK_EQ(QByteArrayView(buffer.get(), end), QByteArrayView(bytes));
 
     // The bytes written are read back as bytes that are written the same.
-    FUZZ_CHECK_EQ(encodeText(decodeBytes(bytes)), bytes);
+    FUZZ_CHECK_EQ(encodeText(decodeText(bytes)), bytes);
 
     // Typed text is UTF-8 on file and comes back as it was.
     if (isWellFormedUtf16(text) && !holdsBreakInDocument(text)) {
         FUZZ_CHECK_EQ(bytes, text.toUtf8());
-        FUZZ_CHECK_EQ(decodeBytes(bytes), text.toString());
+        FUZZ_CHECK_EQ(decodeText(bytes), text.toString());
     }
 }
 

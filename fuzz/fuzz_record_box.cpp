@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString shown = recordBox->document()->toRawText();
     FUZZ_CHECK_EQ(shown, loaded);
     FUZZ_CHECK(recordBox->document()->blockCount() == loaded.count(QChar::ParagraphSeparator) + 1);
-    FUZZ_CHECK_EQ(recordBytesFromText(shown), normalisedBreaks(bytes));
+    FUZZ_CHECK_EQ(recordBytesAndShapeFromText(shown).bytes, normalisedBreaks(bytes));
     return 0;
 }

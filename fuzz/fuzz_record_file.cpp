@@ -3,7 +3,6 @@
 // order, and loads to the same text.
 
 #include "FuzzCheck.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
@@ -16,7 +15,6 @@
 #include <cstring>
 
 using namespace registry;
-using harness::decodeBytes;
 using harness::normalisedBreaks;
 
 namespace {
@@ -84,7 +82,7 @@ void checkLoadAndSave(QByteArrayView bytes) {
     const QList<QByteArrayView> lines = fileLines(bytes);
     QString expected;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        expected += decodeBytes(lines[i]);
+        expected += decodeText(lines[i]);
         if (i + 1 < lines.size() || isBreakByte(bytes.back())) {
             expected += lineSeparator;
         }
@@ -92,7 +90,7 @@ void checkLoadAndSave(QByteArrayView bytes) {
     FUZZ_CHECK_EQ(text, expected);
     FUZZ_CHECK(holdsNoCrOrLf(text));
 
-    const QByteArray saved = recordBytesFromText(text);
+    const QByteArray saved = recordBytesAndShapeFromText(text).bytes;
     checkSavedBytes(saved);
     FUZZ_CHECK_EQ(withoutBreaks(saved), withoutBreaks(bytes));
     FUZZ_CHECK_EQ(saved, normalisedBreaks(bytes));
@@ -106,8 +104,8 @@ void checkLoadAndSave(QByteArrayView bytes) {
     }
     const QString reloaded = textFromRecordBytes(saved);
     FUZZ_CHECK_EQ(reloaded, ended);
-    FUZZ_CHECK_EQ(recordBytesFromText(reloaded), saved);
-    FUZZ_CHECK_EQ(textFromRecordBytes(recordBytesFromText(reloaded)), reloaded);
+    FUZZ_CHECK_EQ(recordBytesAndShapeFromText(reloaded).bytes, saved);
+    FUZZ_CHECK_EQ(textFromRecordBytes(recordBytesAndShapeFromText(reloaded).bytes), reloaded);
 }
 
 // Text saved, loaded and saved again writes the same file. Text with a CR or
@@ -116,7 +114,6 @@ void checkLoadAndSave(QByteArrayView bytes) {
 void checkSaveAndLoad(QStringView text) {
     const RecordBytes record = recordBytesAndShapeFromText(text);
     const QByteArray& saved = record.bytes;
-    FUZZ_CHECK_EQ(saved, recordBytesFromText(text));
     const RecordShape shape = shapeOfRecordBytes(saved);
     FUZZ_CHECK(record.shape.fileBytes == shape.fileBytes && record.shape.lines == shape.lines &&
                record.shape.longestLine == shape.longestLine);
@@ -127,7 +124,7 @@ void checkSaveAndLoad(QStringView text) {
     const qsizetype lineCount =
         text.count(lineSeparator) + (text.isEmpty() || text.endsWith(lineSeparator) ? 0 : 1);
     FUZZ_CHECK(saved.count("\r\n") == lineCount);
-    FUZZ_CHECK_EQ(recordBytesFromText(textFromRecordBytes(saved)), saved);
+    FUZZ_CHECK_EQ(recordBytesAndShapeFromText(textFromRecordBytes(saved)).bytes, saved);
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 // no line holds its name.
 
 #include "FuzzCheck.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "harness/TextLines.hpp"
+#include "harness/WalkedAnswers.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/FixedLists.hpp"
+#include "registry/LineIndex.hpp"
 #include "registry/ToyQueries.hpp"
 
 #include <QList>
@@ -14,9 +15,9 @@
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using namespace registry;
-using harness::decodeBytes;
 using harness::TextLines;
 
 namespace {
@@ -139,7 +140,7 @@ QList<qsizetype> answerToys(qsizetype s, QStringView answer) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text = decodeBytes(
+    const QString text = decodeText(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const TextLines records(text);
     const QList<QStringView> lines = recordLines(text);
@@ -148,9 +149,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK_EQ(records.line(i), lines[i].toString());
     }
 
+    // The answers as the window works them out: from what each line holds.
+    std::vector<LineFacts> facts;
+    for (const QStringView line : lines) {
+        facts.push_back(factsOf(line));
+    }
+    LineIndex index;
+    index.assign(facts);
+    const ToyPresence presence = index.presence(records.count());
+
     for (qsizetype s = 1; s <= 3; ++s) {
-        const auto result = askQuery(s, records);
+        const auto result = askQuery(s, presence);
         FUZZ_CHECK(result.has_value());
+        FUZZ_CHECK_EQ(result->answer, harness::walkedAnswer(s, records).answer);
         FUZZ_CHECK_EQ(result->question,
                       QueryFunctions[static_cast<std::size_t>(s)].toString() + u' ');
 

@@ -1,9 +1,10 @@
 #include "harness/BoxEdits.hpp"
 
+#include "harness/BoxNotation.hpp"
+#include "harness/WalkedAnswers.hpp"
 #include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
-#include "window/BoxLines.hpp"
 #include "window/RecordBoxFill.hpp"
 #include "window/RecordBoxIndex.hpp"
 #include "window/RecordLines.hpp"
@@ -242,21 +243,21 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget&
 
 QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index) {
     const registry::ToyPresence presence = index.presence();
-    const BoxLines lines(box);
+    const harness::TextLines lines = harness::copiedLines(*box.document());
     for (qsizetype s = 1; s <= 3; ++s) {
         const auto kept = registry::askQuery(s, presence);
-        const auto walked = registry::askQuery(s, lines);
-        if (kept->answer != walked->answer) {
+        const registry::QueryAnswer walked = harness::walkedAnswer(s, lines);
+        if (kept->answer != walked.answer) {
             return QStringLiteral("question %1: kept '%2', walk '%3'")
                 .arg(s)
-                .arg(kept->answer, walked->answer);
+                .arg(kept->answer, walked.answer);
         }
     }
     const RecordLines indexed(box, index);
     for (const QStringView number : numbers) {
         const QString header = registry::recordHeader(number);
         const qsizetype kept = indexed.findLastStartingWith(header);
-        const qsizetype walked = lines.LineList::findLastStartingWith(header);
+        const qsizetype walked = lines.findLastStartingWith(header);
         if (kept != walked) {
             return QStringLiteral("record %1: kept line %2, walk line %3")
                 .arg(number)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "harness/TextLines.hpp"
+
 #include <QString>
 
 class QTextDocument;
@@ -9,5 +11,8 @@ namespace harness {
 // A text box's lines as tests write them, joined by CR LF (the document
 // separates them by U+2029).
 [[nodiscard]] QString linesJoinedByCrLf(const QTextDocument& document);
+
+// A copy of a text box's lines, for the reference models to read.
+[[nodiscard]] TextLines copiedLines(const QTextDocument& document);
 
 } // namespace harness

@@ -1,5 +1,7 @@
 #include "harness/TextLines.hpp"
 
+#include "registry/Errors.hpp"
+
 namespace harness {
 
 namespace {
@@ -59,6 +61,21 @@ void TextLines::remove(qsizetype index) {
     lines_.erase(lines_.begin() + index);
     // Removing a last line that had no break leaves the break of the line before it.
     endsWithBreak_ = true;
+}
+
+qsizetype TextLines::findLastStartingWith(QStringView header) const {
+    for (qsizetype index = count() - 1; index >= 0; --index) {
+        if (lines_[static_cast<std::size_t>(index)].startsWith(header)) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+void TextLines::checkIndex(qsizetype index) const {
+    if (index < 0 || index >= count()) {
+        throw registry::listIndexError(index);
+    }
 }
 
 } // namespace harness

@@ -8,7 +8,9 @@
 namespace harness {
 
 // A line list held in memory over a CR LF separated text: the register's
-// logic without a record box, for tests and fuzzers.
+// steps without a record box, for tests and fuzzers, and the reference that
+// the record box's lines are held against. Records are found by the plain
+// walk from the last line to the first.
 class TextLines final : public registry::LineList {
 public:
     TextLines() = default;
@@ -22,8 +24,11 @@ public:
     void replace(qsizetype index, const QString& text) override;
     void append(const QString& text) override;
     void remove(qsizetype index) override;
+    [[nodiscard]] qsizetype findLastStartingWith(QStringView header) const override;
 
 private:
+    void checkIndex(qsizetype index) const;
+
     std::vector<QString> lines_;
     bool endsWithBreak_ = false;
 };

@@ -174,4 +174,11 @@ QByteArray encodeText(QStringView text) {
     return bytes;
 }
 
+QString decodeText(QByteArrayView bytes) {
+    return decodeLines(bytes, [](const char* at, const char* /*end*/, char16_t*& out) {
+        *out++ = char16_t(static_cast<uchar>(*at));
+        return at + 1;
+    });
+}
+
 } // namespace registry

@@ -1,6 +1,6 @@
 #include "FileFault.hpp"
 
-#include "ByteTextCore.hpp"
+#include "ByteText.hpp"
 #include "Errors.hpp"
 
 #include <QDebug>
@@ -23,24 +23,6 @@ QByteArray describeError(int error) {
     return known + " (" + ::strerror(error) + ')';
 }
 
-// A name's bytes as text, each break in it kept as the character it is.
-QString textOfName(const QByteArray& name) {
-    QString text(name.size(), Qt::Uninitialized);
-    auto* const start = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = start;
-    const char* at = name.constData();
-    const char* const end = at + name.size();
-    while (at != end) {
-        at = decodeLineInto(at, end, out);
-        if (at != end) {
-            *out++ = char16_t(static_cast<unsigned char>(*at));
-            ++at;
-        }
-    }
-    text.truncate(out - start);
-    return text;
-}
-
 } // namespace
 
 void fail(FileFault fault, const char* cause, int error, const QByteArray& path,
@@ -54,7 +36,7 @@ void failNamingFile(FileFault fault, const char* cause, int error, const QByteAr
 }
 
 Error errorFor(const FileFailure& failure, const QString& fileName) {
-    return errorFor(failure.fault, failure.namesFile ? textOfName(failure.path) : fileName);
+    return errorFor(failure.fault, failure.namesFile ? decodeText(failure.path) : fileName);
 }
 
 Error errorFor(FileFault fault, const QString& fileName) {

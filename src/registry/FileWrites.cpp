@@ -15,12 +15,14 @@ constexpr qsizetype largestWrite = qsizetype{1} << 30;
 // Copies go through a buffer of this size.
 constexpr qsizetype copyPiece = qsizetype{1} << 20;
 
-} // namespace
-
-bool writeAll(int fd, QByteArrayView bytes) {
+// Writes all of bytes through write(data, size, done), one call of write()
+// or pwrite() that has done bytes written before it, again where a signal
+// cut it short.
+template <typename Write> bool writeWhole(QByteArrayView bytes, Write write) {
     for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t count = ::write(fd, bytes.data() + written,
-                                      std::size_t(std::min(bytes.size() - written, largestWrite)));
+        const ssize_t count =
+            write(bytes.data() + written,
+                  std::size_t(std::min(bytes.size() - written, largestWrite)), written);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -31,6 +33,23 @@ bool writeAll(int fd, QByteArrayView bytes) {
         written += count;
     }
     return true;
+}
+
+// Makes the call again while a signal cuts it short; whether it succeeded.
+template <typename Call> bool retried(Call call) {
+    int result = 0;
+    do {
+        result = call();
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+} // namespace
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    return writeWhole(bytes, [fd](const char* data, std::size_t size, qsizetype /*done*/) {
+        return ::write(fd, data, size);
+    });
 }
 
 bool writeAll(int fd, QByteArrayView bytes, const StopSwitch& stop) {
@@ -44,20 +63,9 @@ bool writeAll(int fd, QByteArrayView bytes, const StopSwitch& stop) {
 }
 
 bool writeAllAt(int fd, QByteArrayView bytes, off_t offset) {
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t count =
-            ::pwrite(fd, bytes.data() + written,
-                     std::size_t(std::min(bytes.size() - written, largestWrite)), offset + written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            errno = count == 0 ? EIO : errno;
-            return false;
-        }
-        written += count;
-    }
-    return true;
+    return writeWhole(bytes, [fd, offset](const char* data, std::size_t size, qsizetype done) {
+        return ::pwrite(fd, data, size, offset + done);
+    });
 }
 
 bool copyContents(int from, int to) {
@@ -82,19 +90,11 @@ bool copyContents(int from, int to) {
 }
 
 bool syncData(int fd) {
-    int result = 0;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retried([fd] { return ::fdatasync(fd); });
 }
 
 bool syncAll(int fd) {
-    int result = 0;
-    do {
-        result = ::fsync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retried([fd] { return ::fsync(fd); });
 }
 
 } // namespace registry

@@ -2,13 +2,13 @@
 
 #include <QString>
 #include <QStringView>
-#include <functional>
 
 namespace registry {
 
 // A text taken as lines separated by line breaks, where a break at the very end
-// ends the last line instead of starting an empty one. The record box and the
-// in-memory TextLines both provide it, so the register's logic runs on either.
+// ends the last line instead of starting an empty one. The window gives the
+// record box's lines through it (RecordLines), so the register's steps here
+// need no window.
 class LineList {
 public:
     LineList() = default;
@@ -24,18 +24,9 @@ public:
     virtual void append(const QString& text) = 0;
     virtual void remove(qsizetype index) = 0;
 
-    // Index of the last line that matches, walking from the last line towards
-    // the first and stopping at the first match; -1 when none does.
-    [[nodiscard]] virtual qsizetype findLast(const std::function<bool(QStringView)>& matches) const;
-
-    // As findLast, for the last line that begins with prefix.
-    [[nodiscard]] virtual qsizetype findLastStartingWith(QStringView prefix) const;
-
-    // Visits every line from the first to the last in one pass.
-    virtual void forEachLine(const std::function<void(QStringView)>& visit) const;
-
-protected:
-    void checkIndex(qsizetype index) const;
+    // Index of the last line that begins with header (a recordHeader()); -1
+    // when none does.
+    [[nodiscard]] virtual qsizetype findLastStartingWith(QStringView header) const = 0;
 };
 
 } // namespace registry

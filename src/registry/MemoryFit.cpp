@@ -167,15 +167,26 @@ MemoryReadings readMemoryReadings() {
     return readings;
 }
 
+namespace {
+
+// The line of text that begins at start, up to its LF or the end of the text;
+// start moves on to the next line.
+QByteArrayView takeLine(QByteArrayView text, qsizetype& start) {
+    qsizetype end = text.indexOf('\n', start);
+    if (end < 0) {
+        end = text.size();
+    }
+    const QByteArrayView line = text.sliced(start, end - start);
+    start = end + 1;
+    return line;
+}
+
+} // namespace
+
 std::optional<qint64> kibFieldOf(QByteArrayView text, QByteArrayView field) {
     // Lines such as "VmSize:\t  123456 kB".
     for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0) {
-            end = text.size();
-        }
-        const QByteArrayView line = text.sliced(start, end - start);
-        start = end + 1;
+        const QByteArrayView line = takeLine(text, start);
         if (line.size() <= field.size() || !line.startsWith(field) || line[field.size()] != ':') {
             continue;
         }
@@ -211,12 +222,7 @@ template <typename Wanted>
 std::optional<QByteArray> groupPathOf(QByteArrayView procSelfCgroup, Wanted wanted) {
     // Lines "<id>:<controllers>:<path>".
     for (qsizetype start = 0; start < procSelfCgroup.size();) {
-        qsizetype end = procSelfCgroup.indexOf('\n', start);
-        if (end < 0) {
-            end = procSelfCgroup.size();
-        }
-        const QByteArrayView line = procSelfCgroup.sliced(start, end - start);
-        start = end + 1;
+        const QByteArrayView line = takeLine(procSelfCgroup, start);
         const qsizetype first = line.indexOf(':');
         const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
         if (second < 0 ||

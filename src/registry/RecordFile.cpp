@@ -106,33 +106,16 @@ RecordBytes recordBytesAndShapeFromText(QStringView text) {
     return {std::move(bytes), shape};
 }
 
-QByteArray recordBytesFromText(QStringView text) {
-    return recordBytesAndShapeFromText(text).bytes;
-}
-
 QString textFromRecordBytes(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return {};
     }
-    // A byte gives at most one code unit and a break one, so the text fits in
-    // as many units as bytes.
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = begin;
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (p != end) {
-        const char* const lineEnd = decodeLineInto(p, end, out);
-        if (lineEnd == end) {
-            break;
-        }
+    // A break takes one code unit, CR LF as well as CR or LF alone.
+    QString text = decodeLines(bytes, [](const char* at, const char* end, char16_t*& out) {
         *out++ = lineSeparator;
-        p = lineEnd + 1;
-        if (*lineEnd == '\r' && p != end && *p == '\n') {
-            ++p;
-        }
-    }
-    text.truncate(out - begin);
+        const char* const next = at + 1;
+        return *at == '\r' && next != end && *next == '\n' ? next + 1 : next;
+    });
     if (text.size() < bytes.size() - bytes.size() / 8) {
         text.squeeze();
     }

@@ -16,10 +16,8 @@ namespace registry {
 // gives it (QTextDocument::toRawText): lines separated by U+2029; a separator
 // at the very end ends the last line. What fits is in RecordLimits.hpp.
 
-// Text to file bytes: each line encoded, every line ending in CR LF.
-[[nodiscard]] QByteArray recordBytesFromText(QStringView text);
-
-// The same bytes with their shape, measured as they are encoded; the shape is
+// Text to file bytes (each line encoded, every line ending in CR LF) with
+// their shape, measured as they are encoded; the shape is
 // shapeOfRecordBytes(bytes).
 struct RecordBytes {
     QByteArray bytes;

@@ -4,7 +4,6 @@
 #include "FixedLists.hpp"
 #include "TextPos.hpp"
 
-#include <QStringMatcher>
 #include <algorithm>
 #include <array>
 
@@ -26,7 +25,7 @@ enum class Rule {
     KeepUnused, // delete the toy from the text when both hold it
 };
 
-// The rule of question s, 1 to 3: answer() takes no other.
+// The rule of question s, 1 to 3: askQuery() takes no other.
 constexpr std::array<Rule, 3> questionRules{Rule::Collect, Rule::KeepCommon, Rule::KeepUnused};
 static_assert(questionRules.size() + 1 == QueryFunctions.size(), "a rule for every question");
 
@@ -41,65 +40,6 @@ QString catalogueText() {
         text += u' ';
         text += ToyNames[toy];
     }
-    return text;
-}
-
-// Whether TextPos finds each toy in a text, by its index in ToyNames.
-using ToysFound = std::array<bool, ToyNames.size()>;
-
-ToysFound toysFoundIn(QStringView text) {
-    ToysFound found{};
-    for (std::size_t toy = firstToy; toy < ToyNames.size(); ++toy) {
-        found[toy] = TextPos(ToyNames[toy], text) > 0;
-    }
-    return found;
-}
-
-// Takes the record lines from the first to the last and, in each line, the
-// toys in catalogue order, and changes the text as the rule says.
-//
-// Two things only save time. Which toys the text holds is worked out again
-// when the text changes, not for every toy of every line. And each toy is
-// looked for in the lines with one QStringMatcher, which skips ahead by up to
-// the name's length where a plain search steps one character at a time.
-QString workingText(Rule rule, const LineList& records) {
-    QString text = rule == Rule::Collect ? QString() : catalogueText();
-    ToysFound inText = toysFoundIn(text);
-
-    std::array<QStringMatcher, ToyNames.size()> matchers;
-    for (std::size_t toy = firstToy; toy < ToyNames.size(); ++toy) {
-        matchers[toy].setPattern(ToyNames[toy].toString());
-    }
-
-    records.forEachLine([&](QStringView line) {
-        for (std::size_t toy = firstToy; toy < ToyNames.size(); ++toy) {
-            const QStringView name = ToyNames[toy];
-            const auto inLine = [&] {
-                return matchers[toy].indexIn(line) >= 0;
-            };
-            switch (rule) {
-            case Rule::Collect:
-                if (!inText[toy] && inLine()) {
-                    text += u' ';
-                    text += name;
-                    inText = toysFoundIn(text);
-                }
-                break;
-            case Rule::KeepCommon:
-                if (inText[toy] && !inLine()) {
-                    deleteChars(text, TextPos(name, text), name.size());
-                    inText = toysFoundIn(text);
-                }
-                break;
-            case Rule::KeepUnused:
-                if (inText[toy] && inLine()) {
-                    deleteChars(text, TextPos(name, text), name.size());
-                    inText = toysFoundIn(text);
-                }
-                break;
-            }
-        }
-    });
     return text;
 }
 
@@ -151,8 +91,9 @@ QString workingText(Rule rule, const ToyPresence& presence) {
     return text;
 }
 
-// The question's two lines, from its working text.
-template <typename Records> std::optional<QueryAnswer> answer(qsizetype s, const Records& records) {
+} // namespace
+
+std::optional<QueryAnswer> askQuery(qsizetype s, const ToyPresence& presence) {
     if (s <= 0) {
         return std::nullopt;
     }
@@ -163,23 +104,13 @@ template <typename Records> std::optional<QueryAnswer> answer(qsizetype s, const
     QueryAnswer result;
     result.question = QueryFunctions[static_cast<std::size_t>(s)].toString() + u' ';
 
-    QString text = workingText(ruleOf(s), records);
+    QString text = workingText(ruleOf(s), presence);
     squeezeSpaces(text);
     if (text.size() < 2) {
         text = QStringLiteral("no any toys");
     }
     result.answer = text + u' ';
     return result;
-}
-
-} // namespace
-
-std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records) {
-    return answer(s, records);
-}
-
-std::optional<QueryAnswer> askQuery(qsizetype s, const ToyPresence& presence) {
-    return answer(s, presence);
 }
 
 } // namespace registry

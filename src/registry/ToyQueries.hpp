@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FixedLists.hpp"
-#include "LineList.hpp"
 
 #include <QString>
 #include <array>
@@ -15,11 +14,6 @@ struct QueryAnswer {
     QString answer;
 };
 
-// Answers question s of QueryFunctions over the records in one pass; nothing
-// for s <= 0 (the blank entry, or no entry selected). This is the question's
-// plain walk over the lines and, in each, the toys in catalogue order.
-[[nodiscard]] std::optional<QueryAnswer> askQuery(qsizetype s, const LineList& records);
-
 // All that the answers depend on: how many lines the register has and, for
 // each toy (by its index in ToyNames; entry 0 unused), how many of them hold it
 // and the first that does (-1 when none).
@@ -29,9 +23,13 @@ struct ToyPresence {
     std::array<qsizetype, ToyNames.size()> firstLineWith{};
 };
 
-// The same answer as askQuery over the lines themselves, worked out from what
-// the lines hold: in the first answer the toys come in the order of the first
-// line that holds each, and in catalogue order within one line.
+// Answers question s of QueryFunctions over the records as the question's walk
+// over the lines would (each line from the first to the last and, in each, the
+// toys in catalogue order), worked out from what the lines hold: in the first
+// answer the toys come in the order of the first line that holds each, and in
+// catalogue order within one line. Nothing for s <= 0 (the blank entry, or no
+// entry selected); throws registry::Error "List index out of bounds (s)" past
+// the last question.
 [[nodiscard]] std::optional<QueryAnswer> askQuery(qsizetype s, const ToyPresence& presence);
 
 } // namespace registry

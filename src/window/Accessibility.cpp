@@ -10,7 +10,8 @@
 
 namespace {
 
-// A widget that a screen reader is not shown as part of any other.
+// A widget that a screen reader is not shown as part of any other (for the
+// item views' scroll bars, below).
 class DetachedWidget final : public QAccessibleWidget {
 public:
     explicit DetachedWidget(QWidget* widget)
@@ -26,9 +27,9 @@ QAccessibleInterface* windowAccessibility(const QString& className, QObject* obj
         return nullptr;
     }
     auto* const widget = static_cast<QWidget*>(object);
-    // Qt 6.4 workaround (no report; seen with Orca 43): screen readers
-    // announce the window as a window by its name, but Qt reports a plain
-    // QWidget as a nameless pane of the application.
+    // Qt 6.4 workaround (no report: Orca 43 announced the window, a plain
+    // QWidget, as a nameless pane of the application): reported as a window,
+    // which screen readers announce by its name.
     if (className == QLatin1String("TForm1")) {
         return new QAccessibleWidget(widget, QAccessible::Window);
     }
@@ -42,10 +43,10 @@ QAccessibleInterface* windowAccessibility(const QString& className, QObject* obj
     if (className == QLatin1String("TextBox")) {
         return new AccessibleTextBox(static_cast<QPlainTextEdit*>(widget));
     }
-    // Qt 6.4 workaround (no report; seen with Accerciser and Orca): an item
-    // view's scroll bars sit in containers that its interface does not list
-    // as children (and warns about, "Fix my children", when asked for their
-    // place): they are left out of the tree.
+    // Qt 6.4 workaround (no report: in Accerciser and Orca an item view's
+    // scroll bars sat in containers that its interface does not list as
+    // children, and Qt warned "Fix my children" when asked for their place):
+    // the containers are left out of the tree.
     if (className == QLatin1String("QWidget") &&
         widget->objectName().startsWith(QLatin1String("qt_scrollarea_")) &&
         qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr) {

@@ -8,7 +8,7 @@ using accessible_text::clampedRange;
 using accessible_text::Range;
 
 AccessibleLineEdit::AccessibleLineEdit(QLineEdit* field)
-    : QAccessibleWidget(field, QAccessible::EditableText) {
+    : TextControl(field) {
     addControllingSignal(QStringLiteral("returnPressed()"));
 }
 
@@ -20,28 +20,13 @@ QString AccessibleLineEdit::shownText() const {
     return field().displayText();
 }
 
-bool AccessibleLineEdit::editable() const {
-    // A field that is not shown takes no edit: it would change unseen.
-    return !field().isReadOnly() && field().isVisible();
-}
-
-void* AccessibleLineEdit::interface_cast(QAccessible::InterfaceType type) {
-    switch (type) {
-    case QAccessible::TextInterface:
-        return static_cast<QAccessibleTextInterface*>(this);
-    case QAccessible::EditableTextInterface:
-        return static_cast<QAccessibleEditableTextInterface*>(this);
-    default:
-        return QAccessibleWidget::interface_cast(type);
-    }
+bool AccessibleLineEdit::readOnly() const {
+    return field().isReadOnly();
 }
 
 QAccessible::State AccessibleLineEdit::state() const {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.editable = !field().isReadOnly();
-    state.readOnly = field().isReadOnly();
+    QAccessible::State state = TextControl::state();
     state.passwordEdit = field().echoMode() != QLineEdit::Normal;
-    state.selectableText = true;
     return state;
 }
 
@@ -74,10 +59,6 @@ void AccessibleLineEdit::selection(int selectionIndex, int* startOffset, int* en
 
 int AccessibleLineEdit::selectionCount() const {
     return field().hasSelectedText() ? 1 : 0;
-}
-
-void AccessibleLineEdit::addSelection(int startOffset, int endOffset) {
-    setSelection(0, startOffset, endOffset);
 }
 
 void AccessibleLineEdit::removeSelection(int selectionIndex) {
@@ -144,26 +125,6 @@ int AccessibleLineEdit::offsetAtPoint(const QPoint& point) const {
 void AccessibleLineEdit::scrollToSubstring(int startIndex, int endIndex) {
     const Range range = clampedRange(startIndex, endIndex, characterCount());
     field().setCursorPosition(range.start);
-}
-
-QString AccessibleLineEdit::attributes(int offset, int* startOffset, int* endOffset) const {
-    // The field shows all its text alike: one run, without attributes.
-    if (offset < 0 || offset > characterCount()) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return {};
-}
-
-void AccessibleLineEdit::deleteText(int startOffset, int endOffset) {
-    replaceText(startOffset, endOffset, QString());
-}
-
-void AccessibleLineEdit::insertText(int offset, const QString& text) {
-    const int at = std::clamp(offset, 0, characterCount());
-    replaceText(at, at, text);
 }
 
 void AccessibleLineEdit::replaceText(int startOffset, int endOffset, const QString& text) {

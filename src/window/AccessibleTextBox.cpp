@@ -65,7 +65,7 @@ using accessible_text::clampedRange;
 using accessible_text::Range;
 
 AccessibleTextBox::AccessibleTextBox(QPlainTextEdit* box)
-    : QAccessibleWidget(box, QAccessible::EditableText)
+    : TextControl(box)
     , shown_(std::make_unique<ShownBlocks>(*box)) {}
 
 AccessibleTextBox::~AccessibleTextBox() = default;
@@ -78,28 +78,13 @@ QTextDocument& AccessibleTextBox::document() const {
     return *box().document();
 }
 
-bool AccessibleTextBox::editable() const {
-    // A box that is not shown takes no edit: it would change unseen.
-    return !box().isReadOnly() && box().isVisible();
-}
-
-void* AccessibleTextBox::interface_cast(QAccessible::InterfaceType type) {
-    switch (type) {
-    case QAccessible::TextInterface:
-        return static_cast<QAccessibleTextInterface*>(this);
-    case QAccessible::EditableTextInterface:
-        return static_cast<QAccessibleEditableTextInterface*>(this);
-    default:
-        return QAccessibleWidget::interface_cast(type);
-    }
+bool AccessibleTextBox::readOnly() const {
+    return box().isReadOnly();
 }
 
 QAccessible::State AccessibleTextBox::state() const {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.editable = !box().isReadOnly();
-    state.readOnly = box().isReadOnly();
+    QAccessible::State state = TextControl::state();
     state.multiLine = true;
-    state.selectableText = true;
     return state;
 }
 
@@ -114,10 +99,6 @@ void AccessibleTextBox::selection(int selectionIndex, int* startOffset, int* end
 
 int AccessibleTextBox::selectionCount() const {
     return box().textCursor().hasSelection() ? 1 : 0;
-}
-
-void AccessibleTextBox::addSelection(int startOffset, int endOffset) {
-    setSelection(0, startOffset, endOffset);
 }
 
 void AccessibleTextBox::removeSelection(int selectionIndex) {
@@ -204,26 +185,6 @@ void AccessibleTextBox::scrollToSubstring(int startIndex, int endIndex) {
     const Range range = clampedRange(startIndex, endIndex, characterCount());
     placeCursor(range.start, range.start);
     box().ensureCursorVisible();
-}
-
-QString AccessibleTextBox::attributes(int offset, int* startOffset, int* endOffset) const {
-    // The box shows all its text alike: one run, without attributes.
-    if (offset < 0 || offset > characterCount()) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return {};
-}
-
-void AccessibleTextBox::deleteText(int startOffset, int endOffset) {
-    replaceText(startOffset, endOffset, QString());
-}
-
-void AccessibleTextBox::insertText(int offset, const QString& text) {
-    const int at = std::clamp(offset, 0, characterCount());
-    replaceText(at, at, text);
 }
 
 void AccessibleTextBox::replaceText(int startOffset, int endOffset, const QString& text) {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "AccessibleTextItems.hpp"
+#include "AccessibleTextControl.hpp"
 #include "ShownBlocks.hpp"
 
-#include <QAccessibleEditableTextInterface>
-#include <QAccessibleWidget>
 #include <memory>
 
 class QPlainTextEdit;
@@ -33,14 +31,12 @@ private:
 // plain text edit interface offers it, but with text queries that answer at
 // every offset and look at one block at a time however long the text is (see
 // AccessibleTextItems.hpp), its text as it is held (line breaks as "\n",
-// nothing else changed), and no edit of a box that is not shown. Every query
+// nothing else changed), and what TextControl gives. Every query
 // answers in time however long the text is: a stretch of text is given at
 // most accessible_text::longestPiece characters at a time, and only the
 // characters on screen have a place (the others an empty one), so that no
 // query lays out a line that is not shown.
-class AccessibleTextBox final : public QAccessibleWidget,
-                                public accessible_text::TextItemQueries,
-                                public QAccessibleEditableTextInterface {
+class AccessibleTextBox final : public accessible_text::TextControl {
 public:
     explicit AccessibleTextBox(QPlainTextEdit* box);
     ~AccessibleTextBox() override;
@@ -48,12 +44,10 @@ public:
     AccessibleTextBox& operator=(const AccessibleTextBox&) = delete;
     using QAccessibleWidget::text;
 
-    void* interface_cast(QAccessible::InterfaceType type) override;
     [[nodiscard]] QAccessible::State state() const override;
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
     [[nodiscard]] int selectionCount() const override;
-    void addSelection(int startOffset, int endOffset) override;
     void removeSelection(int selectionIndex) override;
     void setSelection(int selectionIndex, int startOffset, int endOffset) override;
     [[nodiscard]] int cursorPosition() const override;
@@ -63,19 +57,15 @@ public:
     [[nodiscard]] QRect characterRect(int offset) const override;
     [[nodiscard]] int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
-    QString attributes(int offset, int* startOffset, int* endOffset) const override;
-
-    void deleteText(int startOffset, int endOffset) override;
-    void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 protected:
     [[nodiscard]] std::unique_ptr<accessible_text::Paragraphs> paragraphs() const override;
+    [[nodiscard]] bool readOnly() const override;
 
 private:
     [[nodiscard]] QPlainTextEdit& box() const;
     [[nodiscard]] QTextDocument& document() const;
-    [[nodiscard]] bool editable() const;
     void placeCursor(int anchor, int position);
 
     std::unique_ptr<ShownBlocks> shown_;

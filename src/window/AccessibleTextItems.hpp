@@ -9,11 +9,11 @@
 
 // What a screen reader asks of a text control: the character, word, sentence,
 // line or paragraph before, at or after an offset. Qt 6.4 workaround (no
-// report; seen with Orca 43 at the end of a text): Qt's own answer loops
-// for ever at the end of a text (QAccessibleTextInterface::textAtOffset with
-// a word or sentence boundary); this one is found from the paragraph that
-// holds the offset alone, so it answers at every offset in time proportional
-// to that paragraph, however long the whole text is.
+// report: with Orca 43, QAccessibleTextInterface::textAtOffset with a word or
+// sentence boundary looped for ever at the end of a text): this answer is
+// found from the paragraph that holds the offset alone, so it comes at every
+// offset in time proportional to that paragraph, however long the whole text
+// is.
 namespace accessible_text {
 
 // The most characters a query gives of a stretch of text (the whole text,

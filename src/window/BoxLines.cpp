@@ -1,14 +1,10 @@
 #include "BoxLines.hpp"
 
+#include "registry/Errors.hpp"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
-
-namespace {
-
-constexpr QChar separator = QChar::ParagraphSeparator;
-
-} // namespace
 
 BoxLines::BoxLines(QPlainTextEdit& box)
     : box_(box)
@@ -37,7 +33,9 @@ qsizetype BoxLines::count() const {
 }
 
 QTextBlock BoxLines::blockAt(qsizetype index) const {
-    checkIndex(index);
+    if (index < 0 || index >= count()) {
+        throw registry::listIndexError(index);
+    }
     return box_.document()->findBlockByNumber(static_cast<int>(index));
 }
 
@@ -80,58 +78,6 @@ void BoxLines::remove(qsizetype index) {
     }
     cursor.removeSelectedText();
     placeCaretAfterStepAt(cursor.position());
-}
-
-qsizetype BoxLines::findLast(const std::function<bool(QStringView)>& matches) const {
-    qsizetype index = count() - 1;
-    if (index < 0) {
-        return -1;
-    }
-    // A line near the end is found block by block. Each block's text costs a
-    // few searches in the document's trees, so further back the lines are read
-    // from one copy of the whole text instead.
-    constexpr int blocksWalked = 64;
-    QTextBlock block = blockAt(index);
-    for (int walked = 0; walked < blocksWalked; ++walked, block = block.previous(), --index) {
-        if (index < 0) {
-            return -1;
-        }
-        if (matches(block.text())) {
-            return index;
-        }
-    }
-    if (index < 0) {
-        return -1;
-    }
-    // Document positions are positions in the raw text: every block but the
-    // last is followed by one separator.
-    const QString rawText = box_.document()->toRawText();
-    QStringView before = QStringView(rawText).first(block.position() + block.length() - 1);
-    for (;; --index) {
-        const qsizetype lineBreak = before.lastIndexOf(separator);
-        if (matches(before.sliced(lineBreak + 1))) {
-            return index;
-        }
-        if (lineBreak < 0) {
-            return -1;
-        }
-        before.truncate(lineBreak);
-    }
-}
-
-void BoxLines::forEachLine(const std::function<void(QStringView)>& visit) const {
-    const QString rawText = box_.document()->toRawText();
-    const QStringView text(rawText);
-    qsizetype start = 0;
-    for (qsizetype stop = text.indexOf(separator); stop >= 0;
-         stop = text.indexOf(separator, start)) {
-        visit(text.sliced(start, stop - start));
-        start = stop + 1;
-    }
-    // An empty piece after the last separator is the break that ends the text.
-    if (start != text.size()) {
-        visit(text.sliced(start));
-    }
 }
 
 void BoxLines::placeCaretAfterStepAt(int position) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "registry/LineList.hpp"
-
+#include <QString>
 #include <QTextCursor>
 
 class QPlainTextEdit;
@@ -16,22 +15,21 @@ class QTextBlock;
 // back a whole step of the program (a record reopened, a toy added, the two
 // lines of an answer), never half of one, and never together with what the
 // user typed before or after it.
-class BoxLines final : public registry::LineList {
+class BoxLines final {
 public:
     explicit BoxLines(QPlainTextEdit& box);
-    ~BoxLines() override;
+    ~BoxLines();
     BoxLines(const BoxLines&) = delete;
     BoxLines& operator=(const BoxLines&) = delete;
 
-    [[nodiscard]] qsizetype count() const override;
-    [[nodiscard]] QString line(qsizetype index) const override;
-    void replace(qsizetype index, const QString& text) override;
-    void append(const QString& text) override;
-    void remove(qsizetype index) override;
-
-    [[nodiscard]] qsizetype
-    findLast(const std::function<bool(QStringView)>& matches) const override;
-    void forEachLine(const std::function<void(QStringView)>& visit) const override;
+    // As registry::LineList has them: line, replace and remove throw
+    // registry::Error "List index out of bounds (i)" outside 0..count()-1.
+    [[nodiscard]] qsizetype count() const;
+    [[nodiscard]] QString line(qsizetype index) const;
+    void replace(qsizetype index, const QString& text);
+    // Adds a line at the end; afterwards the text ends with a line break.
+    void append(const QString& text);
+    void remove(qsizetype index);
 
 private:
     [[nodiscard]] QTextBlock blockAt(qsizetype index) const;

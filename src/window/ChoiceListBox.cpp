@@ -1,5 +1,6 @@
 #include "ChoiceListBox.hpp"
 
+#include "ScreenFit.hpp"
 #include "registry/Errors.hpp"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -107,12 +107,12 @@ void ChoiceListBox::currentChanged(const QModelIndex& current, const QModelIndex
         QListWidget::currentChanged(current, previous);
         return;
     }
-    // Qt 6.4 workaround (no report; seen with Orca 43): the list tells a
-    // screen reader that its new current entry has the
-    // focus whether or not the list has it: filled while hidden, it would take
-    // the screen reader away from the control that has the focus. Without the
-    // focus the change is only the view's; the cue tells the entry once the
-    // list gets the focus.
+    // Qt 6.4 workaround (no report: with Orca 43, QListView::currentChanged
+    // tells the screen reader that the new current entry has the focus
+    // whether or not the list has it): filled while hidden, the list would
+    // take the screen reader away from the control that has the focus.
+    // Without the focus the change is only the view's; the cue tells the
+    // entry once the list gets the focus.
     QAbstractItemView::currentChanged( // NOLINT(bugprone-parent-virtual-call)
         current, previous);
 }
@@ -201,16 +201,10 @@ void ChoiceListBox::showEvent(QShowEvent* event) {
     QListWidget::showEvent(event);
 }
 
-int ChoiceListBox::frameStrip() const {
-    const qreal ratio = devicePixelRatioF();
-    return ratio == std::floor(ratio) ? 0 : 1;
-}
-
 void ChoiceListBox::keepFrameLinesWhole() {
-    // At a fractional device pixel ratio the entry and the scroll bar, rounded
-    // to whole device pixels, can cover the last row or column of the frame
-    // around them: a strip of the entries' colour keeps them apart.
-    const int strip = frameStrip();
+    // The entry and the scroll bar are kept off the frame by a strip of the
+    // entries' colour.
+    const int strip = frameStrip(devicePixelRatioF());
     setViewportMargins(strip, strip, strip, strip);
     QWidget* const scrollBarBox = verticalScrollBar()->parentWidget();
     scrollBarBox->setGeometry(scrollBarBox->geometry());
@@ -222,7 +216,7 @@ bool ChoiceListBox::eventFilter(QObject* watched, QEvent* event) {
     QWidget* const scrollBarBox = verticalScrollBar()->parentWidget();
     if (watched == scrollBarBox &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        const int strip = frameStrip();
+        const int strip = frameStrip(devicePixelRatioF());
         const QRect inFrame = contentsRect().adjusted(strip, strip, -strip, -strip);
         const QRect wanted = scrollBarBox->geometry().intersected(inFrame);
         if (strip != 0 && wanted != scrollBarBox->geometry()) {

@@ -55,9 +55,6 @@ private:
     // The wheel or the scroll bar moved the view: the entry now in view becomes current.
     void highlightEntryInView(int topRow);
     void keepFrameLinesWhole();
-    // The strip between the frame and what it holds, in pixels: 1 at a
-    // fractional device pixel ratio, else 0.
-    [[nodiscard]] int frameStrip() const;
 
     bool filling_ = false;
     // A left press on an entry that may still become a click.

@@ -8,11 +8,11 @@ class QAbstractItemView;
 class QLabel;
 
 // Tells a screen reader, when the choice list gets the focus, which entry it
-// highlights and what the prompt asks. Qt 6.4 workaround (no report; seen
-// with Orca 43): Qt reports the list alone (Orca
-// then finds no entry in it) and gives the list no "labelled by" relation,
-// so the prompt goes with the highlighted entry, as its description, until
-// the highlight moves or the focus leaves.
+// highlights and what the prompt asks. Qt 6.4 workaround (no report: with
+// Orca 43, Qt reported the focus on the list alone, in which Orca then found
+// no entry, and gave the list no "labelled by" relation): the prompt goes
+// with the highlighted entry, as its description, until the highlight moves
+// or the focus leaves.
 class ChoiceListFocusCue final : public QObject {
     Q_OBJECT
 

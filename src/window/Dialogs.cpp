@@ -38,11 +38,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
-        // Qt 6.4 workaround (no report; seen under openbox 3.6): QMessageBox sizes
-        // itself (here and at every layout request) for its title with room
-        // for 50 pixels of buttons, less than openbox's title bar takes, so
-        // the title showed as "Pre…hool". The width it takes for its contents
-        // is widened instead, which it keeps.
+        // Qt 6.4 workaround (no report: under openbox 3.6 the title showed as
+        // "Pre…hool"): QMessageBox sizes itself (here and at every layout
+        // request) for its title with room for 50 pixels of buttons, less than
+        // openbox's title bar takes. The width it takes for its contents is
+        // widened instead, which it keeps.
         if (auto* const label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             layout()->activate();
             const int missing = titleWidth() - layout()->totalMinimumSize().width();

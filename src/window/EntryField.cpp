@@ -60,8 +60,9 @@ public:
             caret = cut;
         }
         if (text.size() > EntryField::longestText) {
-            // Reported once the field has put its old text back (by name, as
-            // StepGuard.cpp says why).
+            // Reported once the field has put its old text back. Called by
+            // name: the functor form hands Qt a slot object that clang's
+            // analyzer (cplusplus.NewDeleteLeaks) takes for a leak.
             QMetaObject::invokeMethod(&field_, "textTooLong", Qt::QueuedConnection);
             return Invalid;
         }
@@ -130,8 +131,9 @@ void EntryField::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* const menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // The menu's Paste goes the way Ctrl+V goes. Qt 6.4 workaround (no
-    // report; QLineEdit's standard menu gives its actions no object name in
-    // 6.4): Paste is found by the text Qt gives it.
+    // report: Qt 6.4.2's QLineEdit::createStandardContextMenu gives its
+    // actions no object name, later Qt names Paste "edit-paste"): Paste is
+    // found by the translated text Qt gives it.
     const QString pasteName = QCoreApplication::translate("QLineEdit", "&Paste");
     for (QAction* const action : menu->actions()) {
         if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteName) {
@@ -152,6 +154,7 @@ bool EntryField::insertFirstLine(QString text) {
         text.truncate(found);
     }
     if (text.size() + this->text().size() - selectedText().size() > longestText) {
+        // Called by name, as the validator above calls it, and for its reason.
         QMetaObject::invokeMethod(this, "textTooLong", Qt::QueuedConnection);
         return false;
     }

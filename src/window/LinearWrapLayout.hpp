@@ -5,17 +5,19 @@
 // The text boxes' layout. It lays out only the blocks the box asks for, and
 // each in time that grows with its length.
 //
-// Every block is laid out here, never by QPlainTextDocumentLayout itself:
-// when the block it counts as the widest is laid out again narrower, Qt looks
-// for the new widest line through every block of the document and gives each
-// a QTextLayout on the way (330 bytes and 0.3 µs a line: 330 MB on the first
-// step after a million-line register was loaded). The boxes wrap at their
+// Qt 6.4 workaround (no report: 330 MB and seconds on the first step after a
+// million-line register was loaded): when the block QPlainTextDocumentLayout
+// counts as the widest is laid out again narrower, it looks for the new widest
+// line through every block of the document and gives each a QTextLayout on
+// the way (330 bytes and 0.3 µs a line). Every block is laid out here
+// instead, never by QPlainTextDocumentLayout itself. The boxes wrap at their
 // width, so the widest line is never needed; the width of the document stays
 // the box's.
 //
-// Qt's WrapAtWordBoundaryOrAnywhere looks for the end of a word before it
-// breaks inside one, so each screen line of a long run without spaces scans
-// the rest of the run: a 1 MiB run took a minute. A line that holds a run
+// Qt 6.4 workaround (no report: a line of one 1 MiB run without spaces took
+// a minute to lay out): QTextOption::WrapAtWordBoundaryOrAnywhere looks for
+// the end of a word before it breaks inside one, so each screen line of a
+// long run without spaces scans the rest of the run. A line that holds a run
 // longer than longRun is laid out with WrapAnywhere, which breaks that run
 // where the box's edge falls anyway and costs the same for each character;
 // every other line keeps the document's wrap mode.

@@ -14,6 +14,25 @@ constexpr int readAloneShare = 3;
 // Below this many blocks a change is read block by block at any size.
 constexpr int alwaysReadAlone = 64;
 
+// What each block holds of a document whose raw text (QTextDocument::toRawText)
+// this is: the blocks are the pieces between the separators, the last one
+// included even when it is empty. Adds the pieces' characters to characters.
+std::vector<registry::LineFacts> blockFacts(QStringView rawText, qsizetype blocks,
+                                            qsizetype& characters) {
+    std::vector<registry::LineFacts> facts;
+    facts.reserve(static_cast<std::size_t>(blocks));
+    for (qsizetype start = 0;;) {
+        const qsizetype stop = rawText.indexOf(QChar::ParagraphSeparator, start);
+        const QStringView line = rawText.sliced(start, (stop < 0 ? rawText.size() : stop) - start);
+        facts.push_back(registry::factsOf(line));
+        characters += line.size();
+        if (stop < 0) {
+            return facts;
+        }
+        start = stop + 1;
+    }
+}
+
 } // namespace
 
 RecordBoxIndex::RecordBoxIndex(QPlainTextEdit& box)
@@ -57,16 +76,13 @@ registry::ToyPresence RecordBoxIndex::presence() {
     return lines_.presence(lineCount());
 }
 
-std::optional<qsizetype> RecordBoxIndex::lastStartingWith(QStringView prefix) {
-    const registry::HeaderKey key = registry::headerKeyOf(prefix);
-    if (key == 0) {
-        return std::nullopt;
-    }
+qsizetype RecordBoxIndex::lastStartingWith(QStringView header) {
+    const registry::HeaderKey key = registry::headerKeyOf(header);
     catchUp();
     for (qsizetype before = lineCount();;) {
         const qsizetype candidate = lines_.lastWithHeader(key, before);
         if (candidate < 0 ||
-            watched_->findBlockByNumber(static_cast<int>(candidate)).text().startsWith(prefix)) {
+            watched_->findBlockByNumber(static_cast<int>(candidate)).text().startsWith(header)) {
             return candidate;
         }
         before = candidate;
@@ -148,39 +164,16 @@ void RecordBoxIndex::catchUp() {
     if (!stale_) {
         return;
     }
-    // The blocks are the pieces between the separators, the last one included
-    // even when it is empty.
-    const QString text = watched_->toRawText();
-    const QStringView rest(text);
-    std::vector<registry::LineFacts> facts;
-    facts.reserve(static_cast<std::size_t>(watched_->blockCount()));
-    qsizetype start = 0;
-    for (qsizetype stop = rest.indexOf(QChar::ParagraphSeparator); stop >= 0;
-         stop = rest.indexOf(QChar::ParagraphSeparator, start)) {
-        facts.push_back(registry::factsOf(rest.sliced(start, stop - start)));
-        start = stop + 1;
-    }
-    facts.push_back(registry::factsOf(rest.sliced(start)));
-    lines_.assign(facts);
+    qsizetype characters = 0;
+    lines_.assign(blockFacts(watched_->toRawText(), watched_->blockCount(), characters));
     stale_ = false;
 }
 
 void RecordBoxIndex::readFrom(QStringView rawText) {
     follow();
-    std::vector<registry::LineFacts> facts;
-    facts.reserve(static_cast<std::size_t>(watched_->blockCount()));
     qsizetype characters = 0;
-    const auto read = [&](QStringView line) {
-        facts.push_back(registry::factsOf(line));
-        characters += line.size();
-    };
-    qsizetype start = 0;
-    for (qsizetype stop = rawText.indexOf(QChar::ParagraphSeparator); stop >= 0;
-         stop = rawText.indexOf(QChar::ParagraphSeparator, start)) {
-        read(rawText.sliced(start, stop - start));
-        start = stop + 1;
-    }
-    read(rawText.sliced(start));
+    const std::vector<registry::LineFacts> facts =
+        blockFacts(rawText, watched_->blockCount(), characters);
     // A text the document does not hold line for line (one it broke into lines
     // at some other character, or another text altogether) is read from the
     // document after all. Each block counts one character for its break.

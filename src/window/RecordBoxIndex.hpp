@@ -6,23 +6,33 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <optional>
 
 class QPlainTextEdit;
 class QTextBlock;
 class QTextDocument;
 
 // What each line (block) of the record box holds, kept in step with its
-// document through every change the document reports: typing, paste, undo
-// and redo, a load, and the program's own steps. The questions are answered
-// from it, and records are found by it, without reading the register again.
+// document through every change: typing, paste, undo and redo, a load, and
+// the program's own steps. The questions are answered from it, and records
+// are found by it, without reading the register again.
 //
-// A change is read again line by line where it happened. A change that spans
-// much of the register (a paste of many lines, the undo of a record moved
-// from the top) is read in one copy of the whole text instead, which is
-// cheaper there; that waits until the event loop runs again, or until the
-// lines are asked for, so that a large text being put in and the copy need
-// not both be held. A load's lines are read from the loaded text itself.
+// It is fed four ways, each for changes the others cannot read cheaply:
+// - the document's report of each change (contentsChange), for what the user
+//   does: typing, paste, undo and redo. A change is read again line by line
+//   where it happened; one that spans much of the register (a paste of many
+//   lines, the undo of a record moved from the top) is left to catchUp().
+// - the program's steps report each edit as they make it (Step, edited(),
+//   replaced()): the document reports a step only once, as one change from
+//   its first edit to its last, which for a record reopened from the top is
+//   the whole register.
+// - readFrom(), after a load: the lines are read from the loaded text, which
+//   is at hand, so the first reopening or answer after a load does not wait
+//   for a copy of the document's text, nor hold the register twice.
+// - catchUp(), for everything else (a change too large to read line by line,
+//   a document put in the box's place, a failure): the whole text again, in
+//   one copy of it, once the event loop runs again or when the lines are
+//   asked for, so that a large text being put in and the copy need not both
+//   be held.
 class RecordBoxIndex final : public QObject {
 public:
     // Lives as long as the box, whose child it is. It follows the box's
@@ -32,12 +42,9 @@ public:
     // The questions' view of the register as the box holds it now.
     [[nodiscard]] registry::ToyPresence presence();
 
-    // The last line that begins with prefix, when prefix is a record header
-    // (else nothing): only lines with the header's key are read. -1 when none.
-    [[nodiscard]] std::optional<qsizetype> lastStartingWith(QStringView prefix);
-
-    // Reads whatever a large change left to be read.
-    void catchUp();
+    // The last line that begins with header (a recordHeader()): only lines
+    // with the header's key are read. -1 when none.
+    [[nodiscard]] qsizetype lastStartingWith(QStringView header);
 
     // The box has just been given this text (lines separated by U+2029), as a load
     // gives it: its lines are read from the text, which is at hand, instead of
@@ -66,6 +73,8 @@ public:
     void replaced(int line, QStringView text) noexcept;
 
 private:
+    // Reads whatever a large change left to be read.
+    void catchUp();
     [[nodiscard]] qsizetype lineCount() const;
     void documentChanged(int position, int charsRemoved, int charsAdded) noexcept;
     void readChange(int position, int charsRemoved, int charsAdded);

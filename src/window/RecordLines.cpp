@@ -44,17 +44,6 @@ void RecordLines::remove(qsizetype index) {
     edit(index, [&] { lines_.remove(index); });
 }
 
-qsizetype RecordLines::findLast(const std::function<bool(QStringView)>& matches) const {
-    return lines_.findLast(matches);
-}
-
-qsizetype RecordLines::findLastStartingWith(QStringView prefix) const {
-    if (const auto found = index_.lastStartingWith(prefix)) {
-        return *found;
-    }
-    return lines_.findLastStartingWith(prefix);
-}
-
-void RecordLines::forEachLine(const std::function<void(QStringView)>& visit) const {
-    lines_.forEachLine(visit);
+qsizetype RecordLines::findLastStartingWith(QStringView header) const {
+    return index_.lastStartingWith(header);
 }

@@ -2,11 +2,12 @@
 
 #include "BoxLines.hpp"
 #include "RecordBoxIndex.hpp"
+#include "registry/LineList.hpp"
 
-// The record box's lines for one step of the program, as BoxLines gives them,
-// telling the box's line index about each edit as it is made, and finding
-// records through it. Line i is block i
-// of the document, and the end of the text is its last block.
+// The record box's lines for one step of the program, as BoxLines gives them:
+// it tells the box's line index about each edit as it is made, and finds
+// records through the index. Line i is block i of the document, and the end
+// of the text is its last block.
 class RecordLines final : public registry::LineList {
 public:
     RecordLines(QPlainTextEdit& box, RecordBoxIndex& index);
@@ -17,11 +18,8 @@ public:
     void append(const QString& text) override;
     void remove(qsizetype index) override;
 
-    [[nodiscard]] qsizetype
-    findLast(const std::function<bool(QStringView)>& matches) const override;
-    // Through the index's header keys, for a record header.
-    [[nodiscard]] qsizetype findLastStartingWith(QStringView prefix) const override;
-    void forEachLine(const std::function<void(QStringView)>& visit) const override;
+    // Through the index's header keys.
+    [[nodiscard]] qsizetype findLastStartingWith(QStringView header) const override;
 
 private:
     // Runs an edit of the lines that starts in block `first`, and reports it.

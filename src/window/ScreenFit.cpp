@@ -21,3 +21,7 @@ int wholeDevicePixelStep(qreal devicePixelRatio) {
     }
     return 1;
 }
+
+int frameStrip(qreal devicePixelRatio) {
+    return devicePixelRatio == std::floor(devicePixelRatio) ? 0 : 1;
+}

@@ -15,3 +15,8 @@
 // multiple of this many pixels stay on whole device pixels (1 when no small
 // multiple does).
 [[nodiscard]] int wholeDevicePixelStep(qreal devicePixelRatio);
+
+// At a fractional device pixel ratio what a frame holds, rounded to whole
+// device pixels, can cover the frame's last row or column: the strip in
+// pixels (1 then, else 0) to keep between a frame and what it holds.
+[[nodiscard]] int frameStrip(qreal devicePixelRatio);

@@ -74,8 +74,8 @@ StepGuard::Step::~Step() {
         // The window goes: what was typed for it goes with it.
         guard_.kept_.clear();
         // Closed from the event loop, once the handler that ran the step has
-        // returned. Called by name: clang's analyzer takes the slot object that
-        // the pointer-to-member form hands to Qt for a leak.
+        // returned. Called by name: the functor form hands Qt a slot object
+        // that clang's analyzer (cplusplus.NewDeleteLeaks) takes for a leak.
         QMetaObject::invokeMethod(&guard_.window_, "close", Qt::QueuedConnection);
         return;
     }
@@ -296,7 +296,8 @@ void StepGuard::askToReplay() {
     }
     replayAsked_ = true;
     // From the event loop, one event a turn, as typed keys come: each acts
-    // once the one before it has been handled whole.
+    // once the one before it has been handled whole. Called by name, as the
+    // close in ~Step() is, and for its reason.
     QMetaObject::invokeMethod(this, "replayNext", Qt::QueuedConnection);
 }
 

@@ -8,19 +8,20 @@
 class QEvent;
 class QWidget;
 
-// What a step throws when it stopped before its end at the user's word (Cancel,
-// or the window closed meanwhile), having put everything back as it was. It is
-// no error: nothing is reported.
+// What a step throws when it stopped before its end at the user's word
+// (Cancel, or the window closed meanwhile), having put everything back as it
+// was. It is no error: nothing is reported.
 struct StepStopped {};
 
-// Lets the window run one step at a time. A step that keeps the window painted
-// while it works (a long load) lets events through; while it runs, every other
-// step is refused and closing the window asks the step to stop: the window
-// closes once it has. Keys typed meanwhile are kept and given to the window
-// in order once the step has ended, as a keyboard buffer would (Escape asks
-// the step to stop instead); mouse presses are dropped, each with its release.
-// Steps are begun here by the one guard that wraps every handler, whatever
-// raised it (a key, a click, a timer).
+// Lets the window run one step at a time. A step that keeps the window
+// painted while it works (a long load) lets events through. While it runs,
+// every other step is refused, and closing the window asks the step to stop:
+// the window closes once it has. Keys typed meanwhile are kept and given to
+// the window in order once the step has ended, as a keyboard buffer would;
+// an Escape typed before any other key asks the step to stop instead. Mouse
+// presses are dropped, each with its release. Steps are begun here by the one
+// guard that wraps every handler, whatever raised it (a key, a click, a
+// timer).
 class StepGuard final : public QObject {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "BusyCursor.hpp"
 #include "LinearWrapLayout.hpp"
+#include "ScreenFit.hpp"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -9,7 +10,6 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
@@ -76,10 +76,7 @@ void TextBox::showEvent(QShowEvent* event) {
 }
 
 void TextBox::keepFrameLinesWhole() {
-    // At a fractional device pixel ratio the text area, rounded to whole device
-    // pixels, can cover the last row or column of the frame around it.
-    const qreal ratio = devicePixelRatioF();
-    const int strip = ratio == std::floor(ratio) ? 0 : 1;
+    const int strip = frameStrip(devicePixelRatioF());
     setViewportMargins(strip, strip, strip, strip);
 }
 

@@ -42,11 +42,12 @@ namespace {
 const QString backToMenu = QStringLiteral("Back to the menu");
 const QString noOperation = QStringLiteral("No operation");
 
-// A text box lays its whole document out again, making a text layout for every
-// block, on its first resize event, which Qt holds back until the box is first
-// shown. The boxes start hidden, and the record box may hold a million lines by
-// the time it is first shown (half a second and 300 MB then), so the event is
-// delivered now, while the box is still empty. The box keeps its size after.
+// Qt 6.4 workaround (no report: showing the record box first with a million
+// lines in it took half a second and 300 MB): QPlainTextEdit lays its whole
+// document out again, making a text layout for every block, on its first
+// resize event, which Qt holds back until the box is first shown. The boxes
+// start hidden, so the event is delivered now, while the box is still empty.
+// The box keeps its size after.
 void deliverFirstResize(QPlainTextEdit& box) {
     box.ensurePolished();
     for (QWidget* widget : {static_cast<QWidget*>(&box), box.viewport()}) {

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         stopForTracer();
         try {
             const QString text = loadRecordFile(file);
-            finish(0, recordBytesFromText(text));
+            finish(0, recordBytesAndShapeFromText(text).bytes);
         } catch (const Error& error) {
             finish(1, error.message().toUtf8());
         } catch (const std::exception&) {

@@ -1,5 +1,4 @@
 #include "QtPrinters.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "registry/ByteText.hpp"
 
 #include <QByteArray>
@@ -13,7 +12,6 @@
 #include <vector>
 
 using namespace registry;
-using harness::decodeBytes;
 
 namespace {
 
@@ -56,7 +54,7 @@ TEST(ByteText, EverySingleByteDecodesAndRoundTrips) {
     for (int byte = 0; byte < 256; ++byte) {
         SCOPED_TRACE(byte);
         const QByteArray bytes = bytesOf({byte});
-        const QString text = decodeBytes(bytes);
+        const QString text = decodeText(bytes);
         EXPECT_EQ(text, QString(byte < 0x80 ? QChar(char16_t(byte)) : escapeOf(byte)));
         EXPECT_EQ(encodeText(text), bytes);
     }
@@ -70,7 +68,7 @@ TEST(ByteText, AllByteValuesInOneBufferRoundTrip) {
         descending.prepend(static_cast<char>(byte));
     }
     for (const QByteArray& bytes : {ascending, descending}) {
-        const QString text = decodeBytes(bytes);
+        const QString text = decodeText(bytes);
         // No two neighbouring values form a valid sequence, so each byte stays one unit.
         ASSERT_EQ(text.size(), 256);
         for (qsizetype index = 0; index < bytes.size(); ++index) {
@@ -85,7 +83,7 @@ class InvalidUtf8 : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(InvalidUtf8, DecodesToEscapesAndRoundTrips) {
     const DecodeCase& c = GetParam();
-    EXPECT_EQ(decodeBytes(c.bytes), c.text);
+    EXPECT_EQ(decodeText(c.bytes), c.text);
     EXPECT_EQ(encodeText(c.text), c.bytes);
 }
 
@@ -135,7 +133,7 @@ class ValidUtf8 : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ValidUtf8, DecodesAsUtf8AndRoundTrips) {
     const DecodeCase& c = GetParam();
-    const QString text = decodeBytes(c.bytes);
+    const QString text = decodeText(c.bytes);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(text, QString::fromUtf8(c.bytes));
     EXPECT_EQ(encodeText(text), c.bytes);
@@ -180,7 +178,7 @@ class BreakLikeUtf8 : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(BreakLikeUtf8, KeepsItsBytesAsEscapes) {
     const DecodeCase& c = GetParam();
-    const QString text = decodeBytes(c.bytes);
+    const QString text = decodeText(c.bytes);
     EXPECT_EQ(text, c.text);
     for (const char16_t breakUnit : {u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'}) {
         EXPECT_FALSE(text.contains(QChar(breakUnit))) << unsigned{breakUnit};
@@ -271,7 +269,7 @@ TEST(ByteText, NonAsciiAtEveryOffsetOfAsciiRun) {
             text.insert(offset, insert.text);
             QByteArray bytes = run.toLatin1();
             bytes.insert(offset, insert.bytes);
-            EXPECT_EQ(decodeBytes(bytes), text);
+            EXPECT_EQ(decodeText(bytes), text);
             EXPECT_EQ(encodeText(text), bytes);
         }
     }
@@ -298,7 +296,7 @@ TEST(ByteText, RandomByteStringsRoundTrip) {
                 bytes += static_cast<char>(byteOf(random));
             }
         }
-        const QString text = decodeBytes(bytes);
+        const QString text = decodeText(bytes);
         ASSERT_EQ(encodeText(text), bytes) << round;
         ASSERT_FALSE(text.contains(QChar::ParagraphSeparator)) << round;
         ASSERT_FALSE(text.contains(QChar::LineSeparator)) << round;
@@ -324,7 +322,7 @@ TEST(ByteText, RandomTextRoundTripsThroughUtf8) {
         }
         const QByteArray bytes = encodeText(text);
         ASSERT_EQ(bytes, text.toUtf8()) << round;
-        ASSERT_EQ(decodeBytes(bytes), text) << round;
+        ASSERT_EQ(decodeText(bytes), text) << round;
     }
 }
 

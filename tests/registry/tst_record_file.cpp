@@ -1,7 +1,6 @@
 #include "FileTestSupport.hpp"
 #include "HeldLock.hpp"
 #include "QtPrinters.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/Errors.hpp"
@@ -27,7 +26,6 @@
 #include <vector>
 
 using namespace registry;
-using harness::decodeBytes;
 using harness::writeFile;
 
 namespace {
@@ -72,7 +70,7 @@ TEST_P(Conversion, BytesToTextAndBack) {
     const ConversionCase& c = GetParam();
     const QString text = textFromRecordBytes(c.fileBytes);
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(recordBytesFromText(c.text), c.rewritten);
+    EXPECT_EQ(recordBytesAndShapeFromText(c.text).bytes, c.rewritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,14 +130,14 @@ TEST(RecordFileConversion, LongTextsEncodeWholeWhereverPiecesEnd) {
     for (const qsizetype before : {4094, 4095, 4096, 8190, 8191}) {
         SCOPED_TRACE(testing::Message() << "pair after " << before << " units");
         const QString text = QString(before, u'a') + pair + QString(5000, u'b');
-        EXPECT_EQ(recordBytesFromText(text),
+        EXPECT_EQ(recordBytesAndShapeFromText(text).bytes,
                   QByteArray(before, 'a') + "\xF0\x9F\xA7\xB8" + QByteArray(5000, 'b') + "\r\n");
     }
     for (const QString& wide :
          {QString(20000, u'я'), QString(20000, u'玩'), QString(10000, u'x') + QString(10000, u'玩'),
           pair.repeated(10000)}) {
         SCOPED_TRACE(testing::Message() << "text of " << wide.size() << " units");
-        EXPECT_EQ(recordBytesFromText(wide), encodeText(wide) + "\r\n");
+        EXPECT_EQ(recordBytesAndShapeFromText(wide).bytes, encodeText(wide) + "\r\n");
     }
 }
 
@@ -154,11 +152,12 @@ TEST(RecordFileConversion, BreaksAtEveryOffsetOfLongLines) {
                                             << " after " << length << " bytes");
             const QByteArray line = longLine.left(length);
             const QByteArray bytes = line + lineBreak + line + lineBreak + "end";
-            const QString lineText = decodeBytes(line);
+            const QString lineText = decodeText(line);
             const QString text =
                 lineText + QStringLiteral("\u2029") + lineText + QStringLiteral("\u2029end");
             EXPECT_EQ(textFromRecordBytes(bytes), text);
-            EXPECT_EQ(recordBytesFromText(text), line + "\r\n" + line + "\r\nend\r\n");
+            EXPECT_EQ(recordBytesAndShapeFromText(text).bytes,
+                      line + "\r\n" + line + "\r\nend\r\n");
         }
     }
 }

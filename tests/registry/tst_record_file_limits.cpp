@@ -53,7 +53,7 @@ TEST(RecordLimits, ShapeIsThatOfTheSavedRegister) {
         SCOPED_TRACE(c.name);
         const RecordShape shape = shapeOfRecordBytes(c.bytes);
         const QString text = textFromRecordBytes(c.bytes);
-        EXPECT_EQ(shape.fileBytes, recordBytesFromText(text).size());
+        EXPECT_EQ(shape.fileBytes, recordBytesAndShapeFromText(text).bytes.size());
         EXPECT_EQ(shape.lines, text.count(QStringLiteral("\u2029")) +
                                    (!text.isEmpty() && !text.endsWith(QStringLiteral("\u2029"))));
         EXPECT_EQ(shape.longestLine, c.longestLine);
@@ -84,7 +84,6 @@ TEST(RecordLimits, SaveMeasuresTheBytesItWrites) {
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(40).toStdString());
         const RecordBytes record = recordBytesAndShapeFromText(text);
-        EXPECT_EQ(record.bytes, recordBytesFromText(text));
         EXPECT_TRUE(record.shape == shapeOfRecordBytes(record.bytes))
             << record.shape.fileBytes << " " << record.shape.lines << " "
             << record.shape.longestLine;
@@ -133,7 +132,8 @@ TEST_F(RecordFileLimits, FilesAtEachLimitLoadAndSaveBackAndOnePastIsRefused) {
         ASSERT_EQ(error, noError);
         ASSERT_EQ(errorOf([&] { saveRecordFile(copy, text); }), noError);
         // The save ends the last line; the lines are the same.
-        EXPECT_EQ(recordBytesFromText(loadRecordFile(copy)), recordBytesFromText(text));
+        EXPECT_EQ(recordBytesAndShapeFromText(loadRecordFile(copy)).bytes,
+                  recordBytesAndShapeFromText(text).bytes);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "FileTestSupport.hpp"
 #include "ForeignLock.hpp"
 #include "QtPrinters.hpp"
-#include "harness/ByteDecoding.hpp"
+#include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
 
 #include <QTemporaryDir>
@@ -52,7 +52,7 @@ TEST_F(RecordFileLog, TellsTheLockAnotherProgramHolds) {
     ASSERT_TRUE(writeBytes(path, "ball\r\n"));
     const ForeignLock lock(path, ForeignLock::FlockExclusive);
     ASSERT_TRUE(lock.isHeld());
-    const QString name = harness::decodeBytes(path);
+    const QString name = decodeText(path);
     QString message;
     const QStringList log =
         fileLogOf([&] { message = errorOf([&] { (void)loadRecordFile(name); }); });

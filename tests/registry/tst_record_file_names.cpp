@@ -4,7 +4,6 @@
 // into U+FFFD and so name another file.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
-#include "harness/ByteDecoding.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/RecordFile.hpp"
 
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 using namespace registry;
-using harness::decodeBytes;
 
 namespace {
 
@@ -26,7 +24,7 @@ const QByteArray newBytes = "Preschool-2: lego \r\n";
 
 // The name as the window holds it when a user types (or pastes) these bytes.
 QString typed(const QByteArray& name) {
-    return decodeBytes(name);
+    return decodeText(name);
 }
 
 class RecordFileNames : public testing::Test {

@@ -14,7 +14,9 @@ namespace {
 
 std::vector<QString> linesOf(const LineList& list) {
     std::vector<QString> lines;
-    list.forEachLine([&lines](QStringView line) { lines.push_back(line.toString()); });
+    for (qsizetype index = 0; index < list.count(); ++index) {
+        lines.push_back(list.line(index));
+    }
     return lines;
 }
 
@@ -100,15 +102,10 @@ TEST(TextLines, IndexOutsideTheListIsAnError) {
 }
 
 TEST(TextLines, FindLastWalksFromTheEnd) {
-    const TextLines list(u"a1\r\nb\r\na2\r\nc\r\n");
-    std::vector<QString> visited;
-    const qsizetype found = list.findLast([&visited](QStringView line) {
-        visited.push_back(line.toString());
-        return line.startsWith(u'a');
-    });
-    EXPECT_EQ(found, 2);
-    EXPECT_EQ(visited, (std::vector<QString>{u"c"_s, u"a2"_s})) << "stops at the first match";
-    EXPECT_EQ(list.findLast([](QStringView line) { return line == u"zz"; }), -1);
+    const TextLines list(u"P-1: a\r\nb P-1:\r\nP-1: c\r\nd\r\n");
+    EXPECT_EQ(list.findLastStartingWith(u"P-1:"), 2) << "the last line that begins with it";
+    EXPECT_EQ(list.findLastStartingWith(u"P-2:"), -1);
+    EXPECT_EQ(TextLines(u"P-1: a\r\nb").findLastStartingWith(u"P-1:"), 0);
 }
 
 } // namespace

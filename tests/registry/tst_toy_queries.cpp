@@ -1,5 +1,6 @@
 #include "QtPrinters.hpp"
 #include "harness/TextLines.hpp"
+#include "harness/WalkedAnswers.hpp"
 #include "registry/Errors.hpp"
 #include "registry/LineIndex.hpp"
 #include "registry/ToyQueries.hpp"
@@ -35,6 +36,18 @@ struct QueryCase {
 
 void PrintTo(const QueryCase& c, std::ostream* out) {
     *out << c.name;
+}
+
+// What the questions see of the records, as the window keeps it: what each
+// line holds.
+ToyPresence presenceOf(const TextLines& records) {
+    std::vector<LineFacts> facts;
+    for (qsizetype line = 0; line < records.count(); ++line) {
+        facts.push_back(factsOf(records.line(line)));
+    }
+    LineIndex index;
+    index.assign(facts);
+    return index.presence(records.count());
 }
 
 const QueryCase queryCases[] = {
@@ -84,7 +97,7 @@ class ToyQueryTest : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(ToyQueryTest, FullToysList) {
     const TextLines records(GetParam().records);
-    const auto result = askQuery(1, records);
+    const auto result = askQuery(1, presenceOf(records));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->question, fullQuestion.toString());
     EXPECT_EQ(result->answer, GetParam().fullAnswer.toString());
@@ -92,7 +105,7 @@ TEST_P(ToyQueryTest, FullToysList) {
 
 TEST_P(ToyQueryTest, PresentInAll) {
     const TextLines records(GetParam().records);
-    const auto result = askQuery(2, records);
+    const auto result = askQuery(2, presenceOf(records));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->question, presentQuestion.toString());
     EXPECT_EQ(result->answer, GetParam().presentAnswer.toString());
@@ -100,28 +113,23 @@ TEST_P(ToyQueryTest, PresentInAll) {
 
 TEST_P(ToyQueryTest, PresentInNone) {
     const TextLines records(GetParam().records);
-    const auto result = askQuery(3, records);
+    const auto result = askQuery(3, presenceOf(records));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->question, absentQuestion.toString());
     EXPECT_EQ(result->answer, GetParam().absentAnswer.toString());
 }
 
-// The same answers, worked out from what the lines hold instead of from the lines.
-TEST_P(ToyQueryTest, FromWhatTheLinesHold) {
+// The same answers from the questions' own walk over the lines, the reference
+// that tests and fuzzers hold the window's answers against.
+TEST_P(ToyQueryTest, TheWalkOverTheLinesAnswersAlike) {
     const TextLines records(GetParam().records);
-    std::vector<LineFacts> facts;
-    records.forEachLine([&facts](QStringView line) { facts.push_back(factsOf(line)); });
-    LineIndex index;
-    index.assign(facts);
-    const ToyPresence presence = index.presence(records.count());
     const QStringView expected[] = {GetParam().fullAnswer, GetParam().presentAnswer,
                                     GetParam().absentAnswer};
     const QStringView questions[] = {fullQuestion, presentQuestion, absentQuestion};
     for (qsizetype s = 1; s <= 3; ++s) {
-        const auto result = askQuery(s, presence);
-        ASSERT_TRUE(result.has_value());
-        EXPECT_EQ(result->question, questions[s - 1].toString());
-        EXPECT_EQ(result->answer, expected[s - 1].toString()) << "question " << s;
+        const QueryAnswer result = harness::walkedAnswer(s, records);
+        EXPECT_EQ(result.question, questions[s - 1].toString());
+        EXPECT_EQ(result.answer, expected[s - 1].toString()) << "question " << s;
     }
 }
 
@@ -132,15 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Records, ToyQueryTest, ::testing::ValuesIn(queryCases),
 
 TEST(ToyQueryChoice, NoEntrySelectedGivesNothing) {
     const TextLines records(u"Preschool-1: kukly lego \r\n");
-    EXPECT_FALSE(askQuery(0, records).has_value());
-    EXPECT_FALSE(askQuery(-1, records).has_value());
+    EXPECT_FALSE(askQuery(0, presenceOf(records)).has_value());
+    EXPECT_FALSE(askQuery(-1, presenceOf(records)).has_value());
     EXPECT_FALSE(askQuery(0, ToyPresence{}).has_value());
 }
 
 TEST(ToyQueryChoice, EntryBeyondListIsIndexError) {
     const TextLines records(u"Preschool-1: kukly lego \r\n");
     try {
-        (void)askQuery(4, records);
+        (void)askQuery(4, presenceOf(records));
         FAIL() << "no error for entry 4";
     } catch (const registry::Error& error) {
         EXPECT_EQ(error.message(), QStringLiteral("List index out of bounds (4)"));

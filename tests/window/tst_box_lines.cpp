@@ -1,8 +1,10 @@
 #include "harness/BoxNotation.hpp"
 #include "harness/TextLines.hpp"
+#include "harness/WalkedAnswers.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
-#include "window/BoxLines.hpp"
+#include "window/RecordBoxIndex.hpp"
+#include "window/RecordLines.hpp"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -36,7 +38,6 @@ QString registerText(int lines, bool finalBreak) {
 struct Reading {
     qsizetype count = 0;
     QStringList lines;
-    QStringList walked;
     qsizetype found = -1;
     QStringList answers;
 
@@ -49,12 +50,26 @@ Reading read(const LineList& records, const QString& header) {
     for (qsizetype index = 0; index < records.count(); ++index) {
         reading.lines << records.line(index);
     }
-    records.forEachLine([&reading](QStringView line) { reading.walked << line.toString(); });
-    reading.found =
-        records.findLast([&header](QStringView line) { return line.startsWith(header); });
+    reading.found = records.findLastStartingWith(header);
+    return reading;
+}
+
+// As the window reads its record box: the answers from the box's line index.
+Reading read(QPlainTextEdit& box, RecordBoxIndex& index, const QString& header) {
+    Reading reading = read(RecordLines(box, index), header);
     for (qsizetype question = 1; question <= 3; ++question) {
-        const std::optional<QueryAnswer> reply = askQuery(question, records);
+        const std::optional<QueryAnswer> reply = askQuery(question, index.presence());
         reading.answers << reply->question << reply->answer;
+    }
+    return reading;
+}
+
+// The reference: the answers from the questions' own walk over the lines.
+Reading read(const TextLines& records, const QString& header) {
+    Reading reading = read(static_cast<const LineList&>(records), header);
+    for (qsizetype question = 1; question <= 3; ++question) {
+        const QueryAnswer reply = harness::walkedAnswer(question, records);
+        reading.answers << reply.question << reply.answer;
     }
     return reading;
 }
@@ -70,10 +85,11 @@ void reopen(LineList& records, const QString& number) {
 
 Q_DECLARE_METATYPE(Reading)
 
-// The record box's line list (BoxLines), the one the program runs, against the
-// plain in-memory one (TextLines): on short and long registers, with and
-// without a final line break, and reopening a record at the top, in the
-// middle and at the end, both must read and change the register alike.
+// The record box's line list (RecordLines over BoxLines, with the box's line
+// index), the one the program runs, against the plain in-memory one
+// (TextLines) and the questions' walk over it: on short and long registers,
+// with and without a final line break, and reopening a record at the top, in
+// the middle and at the end, both must read and change the register alike.
 class BoxLinesTest : public QObject {
     Q_OBJECT
 
@@ -105,20 +121,17 @@ private Q_SLOTS:
         const QString text = registerText(lines, finalBreak);
         QPlainTextEdit box;
         box.setPlainText(text);
+        auto* const index = new RecordBoxIndex(box);
         TextLines expected(text);
         const QString header = recordHeader(number);
+        QCOMPARE(read(box, *index, header), read(expected, header));
         {
-            const BoxLines records(box);
-            QCOMPARE(read(records, header), read(expected, header));
-        }
-        {
-            BoxLines records(box);
+            RecordLines records(box, *index);
             reopen(records, number);
         }
         reopen(expected, number);
         QCOMPARE(harness::linesJoinedByCrLf(*box.document()), expected.text());
-        const BoxLines records(box);
-        QCOMPARE(read(records, header), read(expected, header));
+        QCOMPARE(read(box, *index, header), read(expected, header));
     }
 };
 
