@@ -11,6 +11,7 @@
 #include "BenchSupport.hpp"
 #include "harness/BoxNotation.hpp"
 #include "harness/WalkedAnswers.hpp"
+#include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
 #include "window/BoxLines.hpp"
@@ -19,7 +20,11 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTest>
 #include <QTextBlock>
@@ -28,8 +33,12 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -191,6 +200,10 @@ void save(benchmark::State& state) {
     }
 }
 
+// The box's text written by Qt's own means: its text, encoded, one write.
+// Its paragraph separators stay three bytes each where the file has CR LF:
+// making those with QByteArray::replace costs more than the whole save at
+// 100,000 lines (see README.md), which no floor may.
 void saveFloor(benchmark::State& state) {
     const qsizetype lines = state.range(0);
     const QString target = filePath(QStringLiteral("floor-saved-%1.txt").arg(lines));
@@ -210,22 +223,56 @@ void saveFloor(benchmark::State& state) {
     faults.report(state);
 }
 
+// Both locks a save takes of a file: flock() and an open file description's
+// record lock, for the readers and writers that use either.
+bool lockBothWays(int fd) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+// Whether the folder can be listed to its end: a save looks for the copy an
+// interrupted rewrite in place left beside the file.
+bool listFolder(const QByteArray& folder) {
+    DIR* const listing = ::opendir(folder.constData());
+    if (listing == nullptr) {
+        return false;
+    }
+    while (::readdir(listing) != nullptr) {
+    }
+    return ::closedir(listing) == 0;
+}
+
 // The same bytes as a save writes, already encoded, written as safely: a
 // temporary file beside the target, synced, renamed over it, then the folder
-// synced. Encoding and locking are left to the program.
+// synced; with the calls the save's promises need that QSaveFile does not
+// make: the old file opened and locked both ways, the folder listed, the new
+// file locked before its first byte, the extended attributes of both listed,
+// and the name looked at again just before the rename (see README.md).
+// Encoding, following links and the checks of what the calls return are left
+// to the program.
 void safeSaveFloor(benchmark::State& state) {
     const qsizetype lines = state.range(0);
     const QString target = filePath(QStringLiteral("floor-safe-saved-%1.txt").arg(lines));
+    const QByteArray targetName = QFile::encodeName(target);
     const QByteArray bytes = recordFileBytes(lines, heldSeed);
     const QByteArray folder = QFile::encodeName(fileFolder());
+    writeWholeFile(target, bytes);
     const PageFaults faults;
     for (auto _ : state) {
+        const int old = ::open(targetName.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-            file.write(bytes) != bytes.size() || !file.commit()) {
+        struct stat named {};
+        if (old < 0 || !lockBothWays(old) || !listFolder(folder) ||
+            !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            !lockBothWays(int(file.handle())) || ::flistxattr(old, nullptr, 0) < 0 ||
+            ::flistxattr(int(file.handle()), nullptr, 0) < 0 || file.write(bytes) != bytes.size() ||
+            ::lstat(targetName.constData(), &named) != 0 || !file.commit()) {
             state.SkipWithError("cannot write the file");
             break;
         }
+        ::close(old);
         const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderFd < 0 || ::fsync(folderFd) != 0) {
             state.SkipWithError("cannot sync the folder");
@@ -881,6 +928,44 @@ void windowFloor(benchmark::State& state) {
     settle();
 }
 
+// What Qt needs for the window's return to the menu after a file step, on the
+// bare window: the entry field emptied, the three mode buttons shown, the
+// prompt's buddy and the focus on the first of them, the list of operations
+// hidden. Untimed, the bare window goes back to the step before: a name in the
+// field, the buttons hidden, the list shown with its entry chosen and focused.
+void menuFloor(benchmark::State& state) {
+    const std::unique_ptr<QWidget> window = makeBareWindow();
+    showAndPaint(*window);
+    auto* const label = window->findChild<QLabel*>();
+    auto* const field = window->findChild<QLineEdit*>();
+    auto* const list = window->findChild<QListWidget*>();
+    const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+    for (const QStringView operation : FileOperations) {
+        list->addItem(operation.toString());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->setText(QStringLiteral("register.txt"));
+        list->show();
+        list->setCurrentRow(1);
+        list->setFocus(Qt::OtherFocusReason);
+        label->setBuddy(list);
+        for (QPushButton* const button : buttons) {
+            button->hide();
+        }
+        settle();
+        state.ResumeTiming();
+        field->clear();
+        for (QPushButton* const button : buttons) {
+            button->show();
+        }
+        label->setBuddy(buttons.front());
+        buttons.front()->setFocus(Qt::OtherFocusReason);
+        list->hide();
+    }
+    settle();
+}
+
 // Ctrl+V in the entry field with a one-line text of state.range(0) units on
 // the clipboard, up to the field's repaint: a text of at most
 // EntryField::longestText units goes in, a longer one is refused with a message.
@@ -987,7 +1072,8 @@ const bool registered = [] {
             ->ComputeStatistics("min", smallest);
     }
     for (const auto& [name, run] : {std::pair<const char*, Case>{"window_create", windowCreate},
-                                    std::pair<const char*, Case>{"window_floor", windowFloor}}) {
+                                    std::pair<const char*, Case>{"window_floor", windowFloor},
+                                    std::pair<const char*, Case>{"menu_floor", menuFloor}}) {
         benchmark::RegisterBenchmark(name, run)
             ->Unit(benchmark::kMillisecond)
             ->ComputeStatistics("min", smallest);

@@ -47,7 +47,8 @@ char* encodeRecordRun(QStringView text, char* out, const char* base, ShapeTally&
     while (p != end) {
         const char16_t unit = *p;
         if (unit < 0x80) {
-            if (unit == u'\r' || unit == u'\n') {
+            // Both come before every printable unit: one test passes those.
+            if (unit <= u'\r' && (unit == u'\r' || unit == u'\n')) {
                 tally.sawBreakByte();
             }
             *out++ = static_cast<char>(unit);
@@ -76,10 +77,12 @@ RecordBytes recordBytesAndShapeFromText(QStringView text) {
     //
     // Plain text needs about a byte per unit, so the buffer starts at that and
     // grows only before a piece that might not fit (no unit takes more than
-    // three bytes): sizing the text exactly first would walk it twice.
+    // three bytes): sizing the text exactly first would walk it twice. Room
+    // for one piece more keeps the buffer of a plain text (ASCII, lines of 16
+    // units or more) from growing before its last pieces, whatever its length.
     constexpr qsizetype pieceSize = 4096;
     ShapeTally tally;
-    QByteArray bytes(text.size() + text.size() / 16 + 2, Qt::Uninitialized);
+    QByteArray bytes(text.size() + text.size() / 16 + 3 * pieceSize + 2, Qt::Uninitialized);
     char* out = bytes.data();
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = std::min(start + pieceSize, text.size());

@@ -80,6 +80,7 @@ TEST(RecordLimits, SaveMeasuresTheBytesItWrites) {
         QStringLiteral(u"a\u2029") + longLine,
         QStringLiteral(u"ab\ncd\u2029e"),
         QStringLiteral(u"ab\rcd\r\n") + longLine,
+        QStringLiteral(u"ab\rcd\u2029e"),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(40).toStdString());
