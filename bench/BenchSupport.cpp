@@ -1,7 +1,7 @@
 #include "BenchSupport.hpp"
 
 #include "registry/FixedLists.hpp"
-#include "window/ChoiceListBox.hpp"
+#include "window/controls/ChoiceListBox.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,7 +158,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
-QByteArray readWholeFile(const QString& path) {
+QByteArray readFileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw std::runtime_error("cannot read " + path.toStdString());

@@ -37,7 +37,7 @@ void removeFileFolder();
 [[nodiscard]] QString recordFile(qsizetype lines, unsigned seed);
 
 void writeWholeFile(const QString& path, const QByteArray& bytes);
-[[nodiscard]] QByteArray readWholeFile(const QString& path);
+[[nodiscard]] QByteArray readFileBytes(const QString& path);
 
 // Shows a top-level widget and runs the event loop until it has painted once.
 void showAndPaint(QWidget& window);

@@ -14,8 +14,8 @@
 #include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
-#include "window/BoxLines.hpp"
-#include "window/ChoiceListBox.hpp"
+#include "window/controls/ChoiceListBox.hpp"
+#include "window/recordbox/TextBoxLines.hpp"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -133,7 +133,7 @@ bool failIfMessages(benchmark::State& state, const WindowDriver& session) {
 }
 
 qsizetype lineCount(QPlainTextEdit& box) {
-    return BoxLines(box).count();
+    return TextBoxLines(box).count();
 }
 
 void load(benchmark::State& state) {
@@ -169,7 +169,7 @@ void loadFloor(benchmark::State& state) {
     std::size_t next = 0;
     const PageFaults faults;
     for (auto _ : state) {
-        const QString text = QString::fromUtf8(readWholeFile(files[next]));
+        const QString text = QString::fromUtf8(readFileBytes(files[next]));
         box->setPlainText(text);
         next ^= 1;
     }
@@ -339,12 +339,12 @@ void loadBreaksFloor(benchmark::State& state) {
     writeWholeFile(files[0], QByteArray(breaks, '\r'));
     writeWholeFile(files[1], QByteArray(breaks - 1, '\n') + 'b');
     const auto box = makeBareBox();
-    box->setPlainText(QString::fromUtf8(readWholeFile(files[1])));
+    box->setPlainText(QString::fromUtf8(readFileBytes(files[1])));
     settle();
     std::size_t next = 0;
     const PageFaults faults;
     for (auto _ : state) {
-        box->setPlainText(QString::fromUtf8(readWholeFile(files[next])));
+        box->setPlainText(QString::fromUtf8(readFileBytes(files[next])));
         settle();
         next ^= 1;
     }
@@ -549,7 +549,7 @@ void reopenFirst(benchmark::State& state) {
     if (failIfMessages(state, session)) {
         return;
     }
-    BoxLines records(*session.Memo1());
+    TextBoxLines records(*session.Memo1());
     if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(number))) {
         state.SkipWithError("the first record was not moved to the end");
     }
@@ -656,7 +656,7 @@ void reopenAfterLoad(benchmark::State& state, bool second) {
     if (failIfMessages(state, session)) {
         return;
     }
-    BoxLines records(*session.Memo1());
+    TextBoxLines records(*session.Memo1());
     if (records.count() != lines || !records.line(lines - 1).startsWith(recordHeader(
                                         QString::number(lines / 2 - (second ? 1 : 0))))) {
         state.SkipWithError("the record was not moved to the end");
@@ -687,7 +687,7 @@ void toyPick(benchmark::State& state) {
         events.run();
         if (toy > Row::lastToy) {
             // Every toy is in the record now: it starts again from its header.
-            BoxLines records(*session.Memo1());
+            TextBoxLines records(*session.Memo1());
             records.replace(records.count() - 1, header);
             settle();
             toy = Row::firstToy;
@@ -702,7 +702,7 @@ void toyPick(benchmark::State& state) {
     if (failIfMessages(state, session)) {
         return;
     }
-    BoxLines records(*session.Memo1());
+    TextBoxLines records(*session.Memo1());
     const QString open = records.line(records.count() - 1);
     if (records.count() != lines + 1 || !open.startsWith(header) || open.size() <= header.size()) {
         state.SkipWithError("the toys did not go into the open record");

@@ -1,7 +1,7 @@
 #include "MemoryProbe.hpp"
 
 #include "BenchSupport.hpp"
-#include "window/BoxLines.hpp"
+#include "window/recordbox/TextBoxLines.hpp"
 
 #include <QStringList>
 #include <QTextStream>
@@ -21,8 +21,8 @@ int probeProgram(const QString& fileName) {
         settle();
     }
     QTextStream out(stdout);
-    out << "record lines: " << BoxLines(*session.Memo1()).count() << '\n';
-    const BoxLines results(*session.Memo2());
+    out << "record lines: " << TextBoxLines(*session.Memo1()).count() << '\n';
+    const TextBoxLines results(*session.Memo2());
     for (qsizetype line = 0; line < results.count(); ++line) {
         out << results.line(line) << '\n';
     }
@@ -58,16 +58,16 @@ int probeSteps(const QStringList& steps, const QString& fileName, const QString&
             return 1;
         }
     }
-    QTextStream(stdout) << "record lines: " << BoxLines(*session.Memo1()).count() << '\n';
+    QTextStream(stdout) << "record lines: " << TextBoxLines(*session.Memo1()).count() << '\n';
     return 0;
 }
 
 int probeFloor(const QString& fileName) {
     const auto box = makeBareBox();
-    const QString text = QString::fromUtf8(readWholeFile(fileName));
+    const QString text = QString::fromUtf8(readFileBytes(fileName));
     box->setPlainText(text);
     settle();
-    QTextStream(stdout) << "record lines: " << BoxLines(*box).count() << '\n';
+    QTextStream(stdout) << "record lines: " << TextBoxLines(*box).count() << '\n';
     return 0;
 }
 

@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.hpp"
 #include "registry/ByteText.hpp"
-#include "registry/ByteTextCore.hpp"
+#include "registry/ByteTextBuffers.hpp"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "FuzzCheck.hpp"
 #include "harness/Files.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QApplication>
 #include <QByteArray>

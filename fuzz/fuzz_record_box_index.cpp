@@ -6,8 +6,8 @@
 
 #include "FuzzCheck.hpp"
 #include "harness/BoxEdits.hpp"
-#include "window/RecordBoxIndex.hpp"
-#include "window/TextBox.hpp"
+#include "window/controls/TextBox.hpp"
+#include "window/recordbox/RecordBoxIndex.hpp"
 
 #include <QApplication>
 #include <QString>
@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Each input starts from the same register, with no undo history.
     recordBox->setPlainText(startText);
-    boxedits::ByteSource source({data, size});
+    harness::ByteSource source({data, size});
     for (int step = 0; !source.empty(); ++step) {
-        const QString edit = boxedits::applyEdit(*recordBox, *recordIndex, *window, source);
+        const QString edit = harness::applyEdit(*recordBox, *recordIndex, *window, source);
         // The event loop runs between some edits, as it does between a user's keys.
         if (source.byte() % 4 == 0) {
             QCoreApplication::processEvents();
         }
-        const QString differs = boxedits::keptDiffers(*recordBox, *recordIndex);
+        const QString differs = harness::keptDiffers(*recordBox, *recordIndex);
         if (!differs.isEmpty()) {
             std::fprintf(stderr, "step %d\n", step);
             fuzzcheck::print("edit", edit);

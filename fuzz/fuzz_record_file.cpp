@@ -5,7 +5,7 @@
 #include "FuzzCheck.hpp"
 #include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QList>

@@ -3,11 +3,11 @@
 // no line holds its name.
 
 #include "FuzzCheck.hpp"
-#include "harness/TextLines.hpp"
+#include "harness/InMemoryLines.hpp"
 #include "harness/WalkedAnswers.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/FixedLists.hpp"
-#include "registry/LineIndex.hpp"
+#include "registry/LineFactsIndex.hpp"
 #include "registry/ToyQueries.hpp"
 
 #include <QList>
@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace registry;
-using harness::TextLines;
+using harness::InMemoryLines;
 
 namespace {
 
@@ -142,7 +142,7 @@ QList<qsizetype> answerToys(qsizetype s, QStringView answer) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = decodeText(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    const TextLines records(text);
+    const InMemoryLines records(text);
     const QList<QStringView> lines = recordLines(text);
     FUZZ_CHECK(records.count() == lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QStringView line : lines) {
         facts.push_back(factsOf(line));
     }
-    LineIndex index;
+    LineFactsIndex index;
     index.assign(facts);
     const ToyPresence presence = index.presence(records.count());
 

@@ -5,9 +5,9 @@
 #include "registry/FixedLists.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
-#include "window/RecordBoxFill.hpp"
-#include "window/RecordBoxIndex.hpp"
-#include "window/RecordLines.hpp"
+#include "window/recordbox/RecordBoxFill.hpp"
+#include "window/recordbox/RecordBoxIndex.hpp"
+#include "window/recordbox/RecordBoxLines.hpp"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -19,7 +19,7 @@
 #include <QTextDocument>
 #include <array>
 
-namespace boxedits {
+namespace harness {
 
 namespace {
 
@@ -93,7 +93,7 @@ void placeCaret(QPlainTextEdit& box, int position, int anchor = -1) {
 }
 
 QString programStep(QPlainTextEdit& box, RecordBoxIndex& toys, ByteSource& source) {
-    RecordLines records(box, toys);
+    RecordBoxLines records(box, toys);
     switch (source.below(3)) {
     case 0:
         registry::startRecord(records);
@@ -243,7 +243,7 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget&
 
 QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index) {
     const registry::ToyPresence presence = index.presence();
-    const harness::TextLines lines = harness::copiedLines(*box.document());
+    const harness::InMemoryLines lines = harness::copiedLines(*box.document());
     for (qsizetype s = 1; s <= 3; ++s) {
         const auto kept = registry::askQuery(s, presence);
         const registry::QueryAnswer walked = harness::walkedAnswer(s, lines);
@@ -253,7 +253,7 @@ QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index) {
                 .arg(kept->answer, walked.answer);
         }
     }
-    const RecordLines indexed(box, index);
+    const RecordBoxLines indexed(box, index);
     for (const QStringView number : numbers) {
         const QString header = registry::recordHeader(number);
         const qsizetype kept = indexed.findLastStartingWith(header);
@@ -268,4 +268,4 @@ QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index) {
     return {};
 }
 
-} // namespace boxedits
+} // namespace harness

@@ -12,7 +12,7 @@ class RecordBoxIndex;
 // chosen and shaped by bytes: the fuzz target takes them from its input, the
 // tests from a seeded generator. Between edits, what is worked out from the
 // box's line index can be held against the plain walk over its lines.
-namespace boxedits {
+namespace harness {
 
 // Bytes taken one at a time; zeros once they run out.
 class ByteSource {
@@ -60,4 +60,4 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget&
 // differs first.
 [[nodiscard]] QString keptDiffers(QPlainTextEdit& box, RecordBoxIndex& index);
 
-} // namespace boxedits
+} // namespace harness

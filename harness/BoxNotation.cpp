@@ -8,9 +8,9 @@ QString linesJoinedByCrLf(const QTextDocument& document) {
     return document.toRawText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
 }
 
-TextLines copiedLines(const QTextDocument& document) {
+InMemoryLines copiedLines(const QTextDocument& document) {
     // The document's blocks hold no CR or LF: it takes either for a break.
-    return TextLines(linesJoinedByCrLf(document));
+    return InMemoryLines(linesJoinedByCrLf(document));
 }
 
 } // namespace harness

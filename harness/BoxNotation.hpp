@@ -1,6 +1,6 @@
 #pragma once
 
-#include "harness/TextLines.hpp"
+#include "harness/InMemoryLines.hpp"
 
 #include <QString>
 
@@ -13,6 +13,6 @@ namespace harness {
 [[nodiscard]] QString linesJoinedByCrLf(const QTextDocument& document);
 
 // A copy of a text box's lines, for the reference models to read.
-[[nodiscard]] TextLines copiedLines(const QTextDocument& document);
+[[nodiscard]] InMemoryLines copiedLines(const QTextDocument& document);
 
 } // namespace harness

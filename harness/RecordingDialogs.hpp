@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/Dialogs.hpp"
+#include "window/desktop/Dialogs.hpp"
 
 #include <QString>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "harness/WindowDriver.hpp"
 
 #include "harness/BoxNotation.hpp"
-#include "window/Accessibility.hpp"
+#include "window/access/Accessibility.hpp"
 
 #include <QApplication>
 #include <QTest>

@@ -2,10 +2,10 @@
 
 #include "harness/RecordingDialogs.hpp"
 #include "registry/FixedLists.hpp"
-#include "window/ChoiceListBox.hpp"
-#include "window/Dialogs.hpp"
-#include "window/EntryField.hpp"
 #include "window/Unit1.hpp"
+#include "window/controls/ChoiceListBox.hpp"
+#include "window/controls/EntryField.hpp"
+#include "window/desktop/Dialogs.hpp"
 
 #include <QLabel>
 #include <QPlainTextEdit>

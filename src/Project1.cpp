@@ -1,10 +1,10 @@
-#include "window/Accessibility.hpp"
-#include "window/DesktopIdentity.hpp"
-#include "window/Dialogs.hpp"
 #include "window/DiskWait.hpp"
-#include "window/NoDisplayNotice.hpp"
-#include "window/SessionPlatform.hpp"
 #include "window/Unit1.hpp"
+#include "window/access/Accessibility.hpp"
+#include "window/desktop/DesktopIdentity.hpp"
+#include "window/desktop/Dialogs.hpp"
+#include "window/desktop/NoDisplayNotice.hpp"
+#include "window/desktop/SessionPlatform.hpp"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "ByteText.hpp"
+#include "registry/ByteText.hpp"
 
-#include "ByteTextCore.hpp"
+#include "registry/ByteTextBuffers.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Errors.hpp"
+#include "registry/Errors.hpp"
 
 #include <new>
 #include <utility>

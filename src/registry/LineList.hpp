@@ -7,7 +7,7 @@ namespace registry {
 
 // A text taken as lines separated by line breaks, where a break at the very end
 // ends the last line instead of starting an empty one. The window gives the
-// record box's lines through it (RecordLines), so the register's steps here
+// record box's lines through it (RecordBoxLines), so the register's steps here
 // need no window.
 class LineList {
 public:

@@ -1,6 +1,6 @@
-#include "RecordEntry.hpp"
+#include "registry/RecordEntry.hpp"
 
-#include "TextPos.hpp"
+#include "registry/TextPos.hpp"
 
 namespace registry {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineList.hpp"
+#include "registry/LineList.hpp"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "TextPos.hpp"
+#include "registry/TextPos.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "ToyQueries.hpp"
+#include "registry/ToyQueries.hpp"
 
-#include "Errors.hpp"
-#include "FixedLists.hpp"
-#include "TextPos.hpp"
+#include "registry/Errors.hpp"
+#include "registry/FixedLists.hpp"
+#include "registry/TextPos.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FixedLists.hpp"
+#include "registry/FixedLists.hpp"
 
 #include <QString>
 #include <array>

@@ -1,8 +1,8 @@
-#include "DiskWait.hpp"
+#include "window/DiskWait.hpp"
 
-#include "StepGuard.hpp"
-#include "StepProgress.hpp"
-#include "registry/StopSwitch.hpp"
+#include "registry/files/StopSwitch.hpp"
+#include "window/StepGuard.hpp"
+#include "window/StepProgress.hpp"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

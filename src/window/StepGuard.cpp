@@ -1,4 +1,4 @@
-#include "StepGuard.hpp"
+#include "window/StepGuard.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -62,12 +62,12 @@ StepGuard::~StepGuard() {
     qApp->removeEventFilter(this);
 }
 
-StepGuard::Step::Step(StepGuard& guard)
+StepGuard::RunningStep::RunningStep(StepGuard& guard)
     : guard_(guard) {
     guard_.running_ = true;
 }
 
-StepGuard::Step::~Step() {
+StepGuard::RunningStep::~RunningStep() {
     guard_.running_ = false;
     guard_.stopAsked_ = false;
     if (std::exchange(guard_.closeHeld_, false)) {
@@ -82,11 +82,11 @@ StepGuard::Step::~Step() {
     guard_.askToReplay();
 }
 
-std::optional<StepGuard::Step> StepGuard::begin() {
+std::optional<StepGuard::RunningStep> StepGuard::begin() {
     if (running_) {
         return std::nullopt;
     }
-    return std::optional<Step>(std::in_place, *this);
+    return std::optional<RunningStep>(std::in_place, *this);
 }
 
 bool StepGuard::holdClose() {
@@ -297,7 +297,7 @@ void StepGuard::askToReplay() {
     replayAsked_ = true;
     // From the event loop, one event a turn, as typed keys come: each acts
     // once the one before it has been handled whole. Called by name, as the
-    // close in ~Step() is, and for its reason.
+    // close in ~RunningStep() is, and for its reason.
     QMetaObject::invokeMethod(this, "replayNext", Qt::QueuedConnection);
 }
 

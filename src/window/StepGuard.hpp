@@ -33,19 +33,19 @@ public:
     StepGuard& operator=(const StepGuard&) = delete;
 
     // A step while it lives.
-    class Step {
+    class RunningStep {
     public:
-        explicit Step(StepGuard& guard);
-        ~Step();
-        Step(const Step&) = delete;
-        Step& operator=(const Step&) = delete;
+        explicit RunningStep(StepGuard& guard);
+        ~RunningStep();
+        RunningStep(const RunningStep&) = delete;
+        RunningStep& operator=(const RunningStep&) = delete;
 
     private:
         StepGuard& guard_;
     };
 
     // Begins a step; nothing when another step is running.
-    [[nodiscard]] std::optional<Step> begin();
+    [[nodiscard]] std::optional<RunningStep> begin();
 
     // For the window's close event: true when a step runs, which is then asked
     // to stop, and the close waits for its end.

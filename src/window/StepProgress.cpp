@@ -1,4 +1,4 @@
-#include "StepProgress.hpp"
+#include "window/StepProgress.hpp"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

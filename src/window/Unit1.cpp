@@ -1,27 +1,27 @@
-#include "Unit1.hpp"
+#include "window/Unit1.hpp"
 
-#include "BoxLines.hpp"
-#include "BusyCursor.hpp"
-#include "ChoiceListBox.hpp"
-#include "ChoiceListFocusCue.hpp"
-#include "ClickThroughGuard.hpp"
-#include "Dialogs.hpp"
-#include "DiskWait.hpp"
-#include "FormDesign.hpp"
-#include "RecordBoxFill.hpp"
-#include "RecordBoxIndex.hpp"
-#include "RecordLines.hpp"
-#include "ScreenFit.hpp"
-#include "ScreenReaderNotice.hpp"
-#include "StepGuard.hpp"
-#include "StepProgress.hpp"
-#include "TextBox.hpp"
 #include "registry/Errors.hpp"
 #include "registry/FixedLists.hpp"
-#include "registry/MemoryFit.hpp"
 #include "registry/RecordEntry.hpp"
-#include "registry/RecordFile.hpp"
 #include "registry/ToyQueries.hpp"
+#include "registry/files/MemoryFit.hpp"
+#include "registry/files/RecordFile.hpp"
+#include "window/DiskWait.hpp"
+#include "window/FormDesign.hpp"
+#include "window/StepGuard.hpp"
+#include "window/StepProgress.hpp"
+#include "window/access/ChoiceListFocusCue.hpp"
+#include "window/access/ScreenReaderNotice.hpp"
+#include "window/controls/ChoiceListBox.hpp"
+#include "window/controls/ClickThroughGuard.hpp"
+#include "window/controls/ScreenFit.hpp"
+#include "window/controls/TextBox.hpp"
+#include "window/desktop/BusyCursor.hpp"
+#include "window/desktop/Dialogs.hpp"
+#include "window/recordbox/RecordBoxFill.hpp"
+#include "window/recordbox/RecordBoxIndex.hpp"
+#include "window/recordbox/RecordBoxLines.hpp"
+#include "window/recordbox/TextBoxLines.hpp"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -282,7 +282,7 @@ void TForm1::Button1Click() {
     WorkMode = modeAdd;
     showEntryField(QStringLiteral("Enter preschool numbers"), QStringLiteral("Preschool number"),
                    QStringLiteral("Toys"));
-    RecordLines records(*Memo1, *recordIndex_);
+    RecordBoxLines records(*Memo1, *recordIndex_);
     registry::startRecord(records);
     ListBox1->fill(registry::ToyNames, backToMenu);
 }
@@ -358,14 +358,14 @@ void TForm1::returnToMenu() {
 void TForm1::numberEntered() {
     setPrompt(QStringLiteral("Select toys"));
     const BusyCursor busy;
-    RecordLines records(*Memo1, *recordIndex_);
+    RecordBoxLines records(*Memo1, *recordIndex_);
     registry::openRecord(records, Edit1->text());
     showChoices({ListBox1, Memo1}, {Edit1});
 }
 
 void TForm1::toyChosen() {
     const QString toy = ListBox1->entryText(ListBox1->selectedIndex());
-    RecordLines records(*Memo1, *recordIndex_);
+    RecordBoxLines records(*Memo1, *recordIndex_);
     registry::appendToy(records, toy);
 }
 
@@ -373,7 +373,7 @@ void TForm1::queryChosen() {
     const BusyCursor busy;
     if (const auto reply =
             registry::askQuery(ListBox1->selectedIndex(), recordIndex_->presence())) {
-        BoxLines results(*Memo2);
+        TextBoxLines results(*Memo2);
         results.append(reply->question);
         results.append(reply->answer);
         answerNotice_->say(reply->answer);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntryField.hpp"
+#include "window/controls/EntryField.hpp"
 
 #include <QWidget>
 #include <array>

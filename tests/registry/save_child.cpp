@@ -8,7 +8,7 @@
 // register as a save would write it. Exit status: 0 done, 1 the call threw,
 // 2 the set-up failed.
 #include "registry/Errors.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QString>
 #include <csignal>

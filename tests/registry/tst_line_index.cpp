@@ -1,6 +1,6 @@
 #include "QtPrinters.hpp"
 #include "TestDeadline.hpp"
-#include "registry/LineIndex.hpp"
+#include "registry/LineFactsIndex.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/TextPos.hpp"
 
@@ -148,7 +148,7 @@ qsizetype plainLastWithHeader(const std::vector<LineFacts>& lines, HeaderKey key
     return -1;
 }
 
-void expectSame(const LineIndex& index, const std::vector<LineFacts>& lines) {
+void expectSame(const LineFactsIndex& index, const std::vector<LineFacts>& lines) {
     ASSERT_EQ(index.size(), static_cast<qsizetype>(lines.size()));
     for (std::size_t line = 0; line < lines.size(); ++line) {
         const LineFacts kept = index.at(static_cast<qsizetype>(line));
@@ -169,13 +169,13 @@ void expectSame(const LineIndex& index, const std::vector<LineFacts>& lines) {
     EXPECT_EQ(kept.firstLineWith, plain.firstLineWith);
 }
 
-TEST(LineIndex, StartsAsOneEmptyLine) {
-    expectSame(LineIndex(), {LineFacts{}});
+TEST(LineFactsIndex, StartsAsOneEmptyLine) {
+    expectSame(LineFactsIndex(), {LineFacts{}});
 }
 
 // Replacements of every size at every place, against a plain list: runs are
 // split, emptied and joined on the way.
-TEST(LineIndex, ReplacementsKeepWhatEachLineHolds) {
+TEST(LineFactsIndex, ReplacementsKeepWhatEachLineHolds) {
     std::mt19937 generator(11);
     const auto below = [&generator](qsizetype bound) {
         return std::uniform_int_distribution<qsizetype>(0, bound - 1)(generator);
@@ -186,7 +186,7 @@ TEST(LineIndex, ReplacementsKeepWhatEachLineHolds) {
         const auto header = static_cast<HeaderKey>(below(64) == 0 ? 3 : below(2) == 0 ? 5 : 0);
         return LineFacts{static_cast<ToySet>(below(4) == 0 ? below(128) : below(8)), header};
     };
-    LineIndex index;
+    LineFactsIndex index;
     std::vector<LineFacts> lines{LineFacts{}};
     for (int round = 0; round < 600; ++round) {
         const qsizetype size = static_cast<qsizetype>(lines.size());
@@ -211,8 +211,8 @@ TEST(LineIndex, ReplacementsKeepWhatEachLineHolds) {
     }
 }
 
-TEST(LineIndex, AssignReplacesEverything) {
-    LineIndex index;
+TEST(LineFactsIndex, AssignReplacesEverything) {
+    LineFactsIndex index;
     const std::vector<LineFacts> lines(5000, LineFacts{lego | kukly, 5});
     index.assign(lines);
     expectSame(index, lines);
@@ -220,8 +220,8 @@ TEST(LineIndex, AssignReplacesEverything) {
     expectSame(index, {});
 }
 
-TEST(LineIndex, LinesOutsideTheIndexAreRefused) {
-    LineIndex index;
+TEST(LineFactsIndex, LinesOutsideTheIndexAreRefused) {
+    LineFactsIndex index;
     const LineFacts one{lego, 0};
     EXPECT_THROW(index.replace(2, 0, {&one, 1}), std::out_of_range);
     EXPECT_THROW(index.replace(0, 2, {&one, 1}), std::out_of_range);

@@ -1,6 +1,6 @@
 // Whether a load fits in the memory the process may still take: what the
 // system files say, what room the limits leave, and what a load needs.
-#include "registry/MemoryFit.hpp"
+#include "registry/files/MemoryFit.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "QtPrinters.hpp"
-#include "harness/TextLines.hpp"
+#include "harness/InMemoryLines.hpp"
 #include "registry/RecordEntry.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace registry;
-using harness::TextLines;
+using harness::InMemoryLines;
 
 namespace {
 
@@ -34,7 +34,7 @@ struct EntryCase {
 class RecordEntryTest : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(RecordEntryTest, BuildsTheRegister) {
-    TextLines records(GetParam().before);
+    InMemoryLines records(GetParam().before);
     for (const QStringView step : GetParam().steps) {
         run(records, step);
     }

@@ -4,7 +4,7 @@
 #include "harness/Files.hpp"
 #include "registry/ByteText.hpp"
 #include "registry/Errors.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QDir>

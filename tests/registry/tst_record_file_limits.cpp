@@ -4,7 +4,7 @@
 // is not saved, and the old file stays.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QTemporaryDir>
 #include <algorithm>

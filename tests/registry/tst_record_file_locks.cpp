@@ -6,7 +6,7 @@
 #include "FileTestSupport.hpp"
 #include "ForeignLock.hpp"
 #include "QtPrinters.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QTemporaryDir>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "ForeignLock.hpp"
 #include "QtPrinters.hpp"
 #include "registry/ByteText.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

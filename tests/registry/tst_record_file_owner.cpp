@@ -5,8 +5,8 @@
 // in place (after a synced copy), or says why it cannot.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
-#include "registry/FileAttributes.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/FileAttributes.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QTemporaryDir>
 #include <cerrno>

@@ -8,7 +8,7 @@
 // with a message naming the copy, and both stay as they are.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

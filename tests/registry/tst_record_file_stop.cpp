@@ -2,8 +2,8 @@
 // its folder as they were; a save past its point of no return refuses the stop.
 #include "FileTestSupport.hpp"
 #include "QtPrinters.hpp"
-#include "registry/RecordFile.hpp"
-#include "registry/StopSwitch.hpp"
+#include "registry/files/RecordFile.hpp"
+#include "registry/files/StopSwitch.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>

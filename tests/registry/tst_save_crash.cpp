@@ -20,7 +20,7 @@
 #include "FileTestSupport.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "QtPrinters.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QDir>

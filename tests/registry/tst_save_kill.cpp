@@ -33,7 +33,7 @@
 #include "HeldLock.hpp"
 #include "TracedChild.hpp"
 #include "harness/Files.hpp"
-#include "registry/RecordFile.hpp"
+#include "registry/files/RecordFile.hpp"
 
 #include <QByteArray>
 #include <QDir>

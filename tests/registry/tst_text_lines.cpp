@@ -1,12 +1,12 @@
 #include "QtPrinters.hpp"
-#include "harness/TextLines.hpp"
+#include "harness/InMemoryLines.hpp"
 #include "registry/Errors.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace registry;
-using harness::TextLines;
+using harness::InMemoryLines;
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +28,7 @@ struct SplitCase {
 class TextLinesSplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(TextLinesSplitTest, BreakAtEndEndsLastLine) {
-    const TextLines list(GetParam().text);
+    const InMemoryLines list(GetParam().text);
     EXPECT_EQ(list.count(), static_cast<qsizetype>(GetParam().lines.size()));
     EXPECT_EQ(linesOf(list), GetParam().lines);
     for (qsizetype i = 0; i < list.count(); ++i) {
@@ -59,7 +59,7 @@ struct EditCase {
 class TextLinesEditTest : public testing::TestWithParam<EditCase> {};
 
 TEST_P(TextLinesEditTest, EditsOneLine) {
-    TextLines list(GetParam().before);
+    InMemoryLines list(GetParam().before);
     GetParam().edit(list);
     EXPECT_EQ(list.text(), GetParam().after.toString());
 }
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"RemoveOnlyLine", u"A\r\n", [](LineList& l) { l.remove(0); }, u""}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
-TEST(TextLines, IndexOutsideTheListIsAnError) {
-    TextLines list(u"A\r\n");
+TEST(InMemoryLines, IndexOutsideTheListIsAnError) {
+    InMemoryLines list(u"A\r\n");
     for (const qsizetype index : {qsizetype{-1}, qsizetype{1}}) {
         try {
             (void)list.line(index);
@@ -101,11 +101,11 @@ TEST(TextLines, IndexOutsideTheListIsAnError) {
     EXPECT_EQ(list.text(), u"A\r\n"_s);
 }
 
-TEST(TextLines, FindLastWalksFromTheEnd) {
-    const TextLines list(u"P-1: a\r\nb P-1:\r\nP-1: c\r\nd\r\n");
+TEST(InMemoryLines, FindLastWalksFromTheEnd) {
+    const InMemoryLines list(u"P-1: a\r\nb P-1:\r\nP-1: c\r\nd\r\n");
     EXPECT_EQ(list.findLastStartingWith(u"P-1:"), 2) << "the last line that begins with it";
     EXPECT_EQ(list.findLastStartingWith(u"P-2:"), -1);
-    EXPECT_EQ(TextLines(u"P-1: a\r\nb").findLastStartingWith(u"P-1:"), 0);
+    EXPECT_EQ(InMemoryLines(u"P-1: a\r\nb").findLastStartingWith(u"P-1:"), 0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "QtPrinters.hpp"
-#include "harness/TextLines.hpp"
+#include "harness/InMemoryLines.hpp"
 #include "harness/WalkedAnswers.hpp"
 #include "registry/Errors.hpp"
-#include "registry/LineIndex.hpp"
+#include "registry/LineFactsIndex.hpp"
 #include "registry/ToyQueries.hpp"
 
 #include <QString>
@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace registry;
-using harness::TextLines;
+using harness::InMemoryLines;
 
 namespace {
 
@@ -40,12 +40,12 @@ void PrintTo(const QueryCase& c, std::ostream* out) {
 
 // What the questions see of the records, as the window keeps it: what each
 // line holds.
-ToyPresence presenceOf(const TextLines& records) {
+ToyPresence presenceOf(const InMemoryLines& records) {
     std::vector<LineFacts> facts;
     for (qsizetype line = 0; line < records.count(); ++line) {
         facts.push_back(factsOf(records.line(line)));
     }
-    LineIndex index;
+    LineFactsIndex index;
     index.assign(facts);
     return index.presence(records.count());
 }
@@ -96,7 +96,7 @@ const QueryCase queryCases[] = {
 class ToyQueryTest : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(ToyQueryTest, FullToysList) {
-    const TextLines records(GetParam().records);
+    const InMemoryLines records(GetParam().records);
     const auto result = askQuery(1, presenceOf(records));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->question, fullQuestion.toString());
@@ -104,7 +104,7 @@ TEST_P(ToyQueryTest, FullToysList) {
 }
 
 TEST_P(ToyQueryTest, PresentInAll) {
-    const TextLines records(GetParam().records);
+    const InMemoryLines records(GetParam().records);
     const auto result = askQuery(2, presenceOf(records));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->question, presentQuestion.toString());
@@ -112,7 +112,7 @@ TEST_P(ToyQueryTest, PresentInAll) {
 }
 
 TEST_P(ToyQueryTest, PresentInNone) {
-    const TextLines records(GetParam().records);
+    const InMemoryLines records(GetParam().records);
     const auto result = askQuery(3, presenceOf(records));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->question, absentQuestion.toString());
@@ -122,7 +122,7 @@ TEST_P(ToyQueryTest, PresentInNone) {
 // The same answers from the questions' own walk over the lines, the reference
 // that tests and fuzzers hold the window's answers against.
 TEST_P(ToyQueryTest, TheWalkOverTheLinesAnswersAlike) {
-    const TextLines records(GetParam().records);
+    const InMemoryLines records(GetParam().records);
     const QStringView expected[] = {GetParam().fullAnswer, GetParam().presentAnswer,
                                     GetParam().absentAnswer};
     const QStringView questions[] = {fullQuestion, presentQuestion, absentQuestion};
@@ -139,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(Records, ToyQueryTest, ::testing::ValuesIn(queryCases),
                          });
 
 TEST(ToyQueryChoice, NoEntrySelectedGivesNothing) {
-    const TextLines records(u"Preschool-1: kukly lego \r\n");
+    const InMemoryLines records(u"Preschool-1: kukly lego \r\n");
     EXPECT_FALSE(askQuery(0, presenceOf(records)).has_value());
     EXPECT_FALSE(askQuery(-1, presenceOf(records)).has_value());
     EXPECT_FALSE(askQuery(0, ToyPresence{}).has_value());
 }
 
 TEST(ToyQueryChoice, EntryBeyondListIsIndexError) {
-    const TextLines records(u"Preschool-1: kukly lego \r\n");
+    const InMemoryLines records(u"Preschool-1: kukly lego \r\n");
     try {
         (void)askQuery(4, presenceOf(records));
         FAIL() << "no error for entry 4";

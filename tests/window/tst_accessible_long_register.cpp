@@ -1,6 +1,6 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
-#include "window/AccessibleTextItems.hpp"
+#include "window/access/AccessibleTextItems.hpp"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

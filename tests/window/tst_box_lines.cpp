@@ -1,17 +1,17 @@
 #include "harness/BoxNotation.hpp"
-#include "harness/TextLines.hpp"
+#include "harness/InMemoryLines.hpp"
 #include "harness/WalkedAnswers.hpp"
 #include "registry/RecordEntry.hpp"
 #include "registry/ToyQueries.hpp"
-#include "window/RecordBoxIndex.hpp"
-#include "window/RecordLines.hpp"
+#include "window/recordbox/RecordBoxIndex.hpp"
+#include "window/recordbox/RecordBoxLines.hpp"
 
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
 
 using namespace registry;
-using harness::TextLines;
+using harness::InMemoryLines;
 
 namespace {
 
@@ -56,7 +56,7 @@ Reading read(const LineList& records, const QString& header) {
 
 // As the window reads its record box: the answers from the box's line index.
 Reading read(QPlainTextEdit& box, RecordBoxIndex& index, const QString& header) {
-    Reading reading = read(RecordLines(box, index), header);
+    Reading reading = read(RecordBoxLines(box, index), header);
     for (qsizetype question = 1; question <= 3; ++question) {
         const std::optional<QueryAnswer> reply = askQuery(question, index.presence());
         reading.answers << reply->question << reply->answer;
@@ -65,7 +65,7 @@ Reading read(QPlainTextEdit& box, RecordBoxIndex& index, const QString& header) 
 }
 
 // The reference: the answers from the questions' own walk over the lines.
-Reading read(const TextLines& records, const QString& header) {
+Reading read(const InMemoryLines& records, const QString& header) {
     Reading reading = read(static_cast<const LineList&>(records), header);
     for (qsizetype question = 1; question <= 3; ++question) {
         const QueryAnswer reply = harness::walkedAnswer(question, records);
@@ -85,9 +85,9 @@ void reopen(LineList& records, const QString& number) {
 
 Q_DECLARE_METATYPE(Reading)
 
-// The record box's line list (RecordLines over BoxLines, with the box's line
+// The record box's line list (RecordBoxLines over TextBoxLines, with the box's line
 // index), the one the program runs, against the plain in-memory one
-// (TextLines) and the questions' walk over it: on short and long registers,
+// (InMemoryLines) and the questions' walk over it: on short and long registers,
 // with and without a final line break, and reopening a record at the top, in
 // the middle and at the end, both must read and change the register alike.
 class BoxLinesTest : public QObject {
@@ -122,11 +122,11 @@ private Q_SLOTS:
         QPlainTextEdit box;
         box.setPlainText(text);
         auto* const index = new RecordBoxIndex(box);
-        TextLines expected(text);
+        InMemoryLines expected(text);
         const QString header = recordHeader(number);
         QCOMPARE(read(box, *index, header), read(expected, header));
         {
-            RecordLines records(box, *index);
+            RecordBoxLines records(box, *index);
             reopen(records, number);
         }
         reopen(expected, number);

@@ -1,7 +1,7 @@
 #include "FuseMount.hpp"
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
-#include "window/RecordBoxFill.hpp"
+#include "window/recordbox/RecordBoxFill.hpp"
 
 #include <QFile>
 #include <QLabel>

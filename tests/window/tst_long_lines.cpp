@@ -1,5 +1,5 @@
 #include "harness/WindowDriver.hpp"
-#include "window/LinearWrapLayout.hpp"
+#include "window/controls/LinearWrapLayout.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

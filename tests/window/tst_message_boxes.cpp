@@ -1,4 +1,4 @@
-#include "window/Dialogs.hpp"
+#include "window/desktop/Dialogs.hpp"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "harness/BoxEdits.hpp"
 #include "harness/WindowDriver.hpp"
 #include "registry/RecordEntry.hpp"
-#include "window/RecordBoxFill.hpp"
-#include "window/RecordBoxIndex.hpp"
-#include "window/RecordLines.hpp"
-#include "window/TextBox.hpp"
+#include "window/controls/TextBox.hpp"
+#include "window/recordbox/RecordBoxFill.hpp"
+#include "window/recordbox/RecordBoxIndex.hpp"
+#include "window/recordbox/RecordBoxLines.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-using boxedits::Kind;
+using harness::Kind;
 
 Q_DECLARE_METATYPE(std::vector<Kind>)
 
@@ -83,12 +83,12 @@ private Q_SLOTS:
         QFETCH(std::vector<Kind>, kinds);
         TrackedBox tracked(threePreschools);
         const std::vector<std::uint8_t> bytes = randomBytes(7, 4096);
-        boxedits::ByteSource source(bytes);
+        harness::ByteSource source(bytes);
         for (int round = 0; round < 40; ++round) {
             for (const Kind kind : kinds) {
                 const QString edit =
-                    boxedits::applyEdit(kind, *tracked.box, *tracked.toys, tracked.window, source);
-                const QString differs = boxedits::keptDiffers(*tracked.box, *tracked.toys);
+                    harness::applyEdit(kind, *tracked.box, *tracked.toys, tracked.window, source);
+                const QString differs = harness::keptDiffers(*tracked.box, *tracked.toys);
                 QVERIFY2(differs.isEmpty(), qPrintable(edit + QStringLiteral(": ") + differs));
             }
         }
@@ -106,15 +106,15 @@ private Q_SLOTS:
         QFETCH(unsigned, seed);
         TrackedBox tracked(threePreschools);
         const std::vector<std::uint8_t> bytes = randomBytes(seed, 8192);
-        boxedits::ByteSource source(bytes);
+        harness::ByteSource source(bytes);
         for (int step = 0; !source.empty(); ++step) {
             const QString edit =
-                boxedits::applyEdit(*tracked.box, *tracked.toys, tracked.window, source);
+                harness::applyEdit(*tracked.box, *tracked.toys, tracked.window, source);
             // Now and then the event loop runs, as it does between a user's keys.
             if (step % 7 == 0) {
                 QCoreApplication::processEvents();
             }
-            const QString differs = boxedits::keptDiffers(*tracked.box, *tracked.toys);
+            const QString differs = harness::keptDiffers(*tracked.box, *tracked.toys);
             QVERIFY2(differs.isEmpty(),
                      qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(edit, differs)));
         }
@@ -132,23 +132,23 @@ private Q_SLOTS:
             return registry::askQuery(1, tracked.toys->presence())->answer;
         };
         {
-            RecordLines records(*tracked.box, *tracked.toys);
+            RecordBoxLines records(*tracked.box, *tracked.toys);
             registry::startRecord(records);
         }
         {
-            RecordLines records(*tracked.box, *tracked.toys);
+            RecordBoxLines records(*tracked.box, *tracked.toys);
             registry::openRecord(records, u"1");
         }
         QCOMPARE(fullList(), QStringLiteral(" lego piramidy kukly "));
         tracked.box->undo();
         QCOMPARE(fullList(), QStringLiteral(" kukly lego piramidy "));
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
         tracked.box->undo();
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
         tracked.box->redo();
         tracked.box->redo();
         QCOMPARE(fullList(), QStringLiteral(" lego piramidy kukly "));
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
     // A loaded text is read for the index from the text itself, unless the
@@ -171,14 +171,14 @@ private Q_SLOTS:
         TrackedBox tracked(threePreschools);
         fillRecordBox(*tracked.box, text, tracked.window, [] { return false; });
         tracked.toys->readFrom(text);
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
     // A text the box does not hold, of as many lines, is not taken for its.
     void aTextTheBoxDoesNotHoldIsReadFromTheBox() {
         TrackedBox tracked(threePreschools);
         tracked.toys->readFrom(QStringLiteral("lego\u2029lego\u2029lego\u2029"));
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
 
     // A register large enough that a load puts it into the box in pieces.
@@ -190,11 +190,11 @@ private Q_SLOTS:
         large += QStringLiteral("Preschool-last: velosiped kukly \u2029");
         TrackedBox tracked(threePreschools);
         fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
         tracked.box->undo();
         fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
         tracked.toys->readFrom(large);
-        QCOMPARE(boxedits::keptDiffers(*tracked.box, *tracked.toys), QString());
+        QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
         QCOMPARE(registry::askQuery(1, tracked.toys->presence())->answer,
                  QStringLiteral(" lego piramidy kukly velosiped "));
     }

@@ -1,4 +1,4 @@
-#include "window/SessionPlatform.hpp"
+#include "window/desktop/SessionPlatform.hpp"
 
 #include <QTest>
 

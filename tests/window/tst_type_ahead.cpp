@@ -1,6 +1,6 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
-#include "window/RecordBoxFill.hpp"
+#include "window/recordbox/RecordBoxFill.hpp"
 
 #include <QApplication>
 #include <QInputMethodEvent>

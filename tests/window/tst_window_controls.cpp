@@ -1,6 +1,6 @@
 #include "harness/WindowDriver.hpp"
 #include "window/FormDesign.hpp"
-#include "window/ScreenFit.hpp"
+#include "window/controls/ScreenFit.hpp"
 
 #include <QAccessible>
 #include <QFontInfo>

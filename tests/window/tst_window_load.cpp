@@ -1,8 +1,8 @@
 #include "harness/Files.hpp"
 #include "harness/WindowDriver.hpp"
-#include "registry/RecordLimits.hpp"
-#include "window/RecordBoxFill.hpp"
+#include "registry/files/RecordLimits.hpp"
 #include "window/StepGuard.hpp"
+#include "window/recordbox/RecordBoxFill.hpp"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
