@@ -30,7 +30,8 @@ jobs=${JOBS:-$(nproc)}
 # the first error (exit code 1 and 23), UBSan is built not to recover and
 # aborts. Qt is not instrumented, but nothing in the test suite leaks, Qt and
 # fontconfig included, so no leak is suppressed here (the fuzz targets have
-# fuzz/lsan.supp).
+# fuzz/lsan.supp, and the program on the desktop tests' X server
+# tests/desktop/lsan.supp, for libdbus alone).
 sanitizer_env=(
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:detect_stack_use_after_return=1:strict_string_checks=1
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

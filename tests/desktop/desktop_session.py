@@ -33,12 +33,15 @@ def qt_client_environment(environment):
     """The environment for a Qt program of the tests' on the X server: the
     xcb platform and, under AddressSanitizer, no strict string checks, which
     libxkbcommon-x11 (not the program) trips: it passes strndup a string that
-    ends at its length rather than at a NUL. Every other check stays on."""
+    ends at its length rather than at a NUL; and no leak report for what
+    libdbus still holds at the end (lsan.supp). Every other check stays on."""
     result = dict(environment, QT_QPA_PLATFORM="xcb")
     if "ASAN_OPTIONS" in result:
         result["ASAN_OPTIONS"] = ":".join(
             option for option in result["ASAN_OPTIONS"].split(":")
             if not option.startswith("strict_string_checks"))
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        result["LSAN_OPTIONS"] = f"suppressions={suppressions}"
     return result
 
 

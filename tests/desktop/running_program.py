@@ -108,7 +108,10 @@ class RunningProgram:
         return _named_child(self.window, name)
 
     def controls(self):
-        return [self.window.getChildAtIndex(i) for i in range(self.window.childCount)]
+        # A child asked for while the window's children change (a dialog
+        # coming or going) may come back as None: it is not a control.
+        children = (self.window.getChildAtIndex(i) for i in range(self.window.childCount))
+        return [child for child in children if child is not None]
 
     def prompt(self):
         labels = [c for c in self.controls() if c.getRole() == pyatspi.ROLE_LABEL]
