@@ -11,11 +11,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_desktop as base  # noqa: E402
-from desktop_session import DesktopSession, wait_until  # noqa: E402
+from desktop_session import run_tests, wait_until  # noqa: E402
 
 MENU = base.MENU
 # How long the daemon is waited for to mount, and the program for its steps.
@@ -95,13 +94,10 @@ class Mount:
         self.base.cleanup()
 
 
-class DiskWaitTest(unittest.TestCase):
-    wait_for_prompt = base.DesktopTest.wait_for_prompt
-    add_record_by_keyboard = base.DesktopTest.add_record_by_keyboard
-
+class DiskWaitTest(base.ProgramCase):
     def setUp(self):
         self.mounts = []
-        base.DesktopTest.setUp(self)
+        super().setUp()
 
     def tearDown(self):
         # The mounts go on before the program is closed: a program stuck in a
@@ -110,7 +106,7 @@ class DiskWaitTest(unittest.TestCase):
             mount.resume()
             mount.release_syncs()
         try:
-            base.DesktopTest.tearDown(self)
+            super().tearDown()
         finally:
             for mount in self.mounts:
                 mount.close()
@@ -122,13 +118,6 @@ class DiskWaitTest(unittest.TestCase):
         mount = Mount(held_syncs)
         self.mounts.append(mount)
         return mount
-
-    def progress_window(self):
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(self.program.process.pid), "--name", "^Preschool$"],
-                                env=self.program.session.env, capture_output=True, text=True)
-        windows = result.stdout.split()
-        return windows[0] if windows else None
 
     def dark_share(self, window):
         """The share of dark pixels in the X window: its text and frames, once painted."""
@@ -204,21 +193,7 @@ class DiskWaitTest(unittest.TestCase):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    base.PROGRAM = os.path.abspath(sys.argv[1])
-    session = DesktopSession()
-    base.SESSION = session.start()
-    try:
-        suite = unittest.TestLoader().loadTestsFromTestCase(DiskWaitTest)
-        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
-    finally:
-        session.stop()
-    leftovers = session.leftover_processes()
-    if leftovers:
-        print(f"processes left behind: {leftovers}", file=sys.stderr)
-        ok = False
-    sys.exit(0 if ok else 1)
+    run_tests(sys.modules[__name__], [DiskWaitTest], settings=base)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "FuseMount.hpp"
 #include "harness/Files.hpp"
+#include "harness/WhenProgressShows.hpp"
 #include "harness/WindowDriver.hpp"
 #include "window/recordbox/RecordBoxFill.hpp"
 
@@ -17,7 +18,19 @@
 using namespace Shown;
 using namespace std::chrono_literals;
 
+using harness::contentsOf;
+using harness::WhenProgressShows;
 using harness::writeFile;
+
+// Skips the test where no FUSE mount can be made here, and fails it where
+// one could be but was not.
+#define REQUIRE_MOUNT(mount)                                                                       \
+    do {                                                                                           \
+        if ((mount).unavailable()) {                                                               \
+            QSKIP(qPrintable((mount).failure()));                                                  \
+        }                                                                                          \
+        QVERIFY2((mount).failure().isEmpty(), qPrintable((mount).failure()));                      \
+    } while (false)
 
 namespace {
 
@@ -27,43 +40,10 @@ constexpr auto mountDeadline = 60s;
 const QByteArray oldBytes = QByteArrayLiteral("Preschool-9: kukly\r\n");
 const QString newRegister = QStringLiteral("Preschool-1: lego \r\n");
 
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
-}
-
 QString labelOf(const QProgressDialog& progress) {
     const auto* const label = progress.findChild<QLabel*>();
     return label != nullptr ? label->text() : QString();
 }
-
-// Runs act once, from inside the window's next step, as soon as its progress
-// dialog shows and shows what shown() asks for: the window's own events are
-// being handled then. The step itself goes on only once act has returned.
-class WhenProgressShows : public QObject {
-public:
-    WhenProgressShows(QWidget& window, std::function<void(QProgressDialog&)> act,
-                      std::function<bool(const QProgressDialog&)> shown = {})
-        : act_(std::move(act))
-        , shown_(std::move(shown)) {
-        connect(&timer_, &QTimer::timeout, this, [this, &window] {
-            auto* const progress = window.findChild<QProgressDialog*>();
-            if (progress != nullptr && progress->isVisible() && (!shown_ || shown_(*progress))) {
-                timer_.stop();
-                acted_ = true;
-                act_(*progress);
-            }
-        });
-        timer_.start(10);
-    }
-    [[nodiscard]] bool acted() const { return acted_; }
-
-private:
-    std::function<void(QProgressDialog&)> act_;
-    std::function<bool(const QProgressDialog&)> shown_;
-    QTimer timer_;
-    bool acted_ = false;
-};
 
 // Counts the events of one type a widget gets.
 class EventCount : public QObject {
@@ -130,10 +110,7 @@ private Q_SLOTS:
     void stalledLoadStopsAtOnce() {
         QFETCH(QString, how);
         FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         QVERIFY(writeFile(mount.beneath(QStringLiteral("r.txt")), oldBytes));
         WindowDriver driver;
         driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
@@ -166,10 +143,7 @@ private Q_SLOTS:
     // shows one dialog from the read through the fill, and it stays shown.
     void aLongLoadShowsOneDialogThroughout() {
         FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         QByteArray bytes;
         for (int number = 1; bytes.size() < recordBoxFillInOnePiece + 64 * recordBoxFillPiece;
              ++number) {
@@ -215,10 +189,7 @@ private Q_SLOTS:
     // Keys typed while a load waits on a stalled mount act after it, in order.
     void keysTypedDuringAStalledLoadActAfterIt() {
         FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         WindowDriver driver;
         const QString name = mount.mounted(QStringLiteral("r.txt"));
         driver.enterFileName(name);
@@ -254,10 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(bool, heldSync);
         FuseMount mount(heldSync ? FuseMount::Syncs::Held : FuseMount::Syncs::Pass, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         const QString name = QStringLiteral("r.txt");
         QVERIFY(writeFile(mount.beneath(name), oldBytes));
         WindowDriver driver;
@@ -306,10 +274,7 @@ private Q_SLOTS:
     // the keys then act.
     void slowSyncSaveFinishes() {
         FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         const QString name = QStringLiteral("r.txt");
         QVERIFY(writeFile(mount.beneath(name), oldBytes));
         WindowDriver driver;
@@ -342,10 +307,7 @@ private Q_SLOTS:
     // all, the dialog saying so meanwhile, and then the window closes.
     void closingDuringASaveLetsItFinish() {
         FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         const QString name = QStringLiteral("r.txt");
         QVERIFY(writeFile(mount.beneath(name), oldBytes));
         WindowDriver driver;
@@ -377,10 +339,7 @@ private Q_SLOTS:
     // at once, and the window closes.
     void closingDuringAStalledLoadStopsIt() {
         FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
-        if (mount.unavailable()) {
-            QSKIP(qPrintable(mount.failure()));
-        }
-        QVERIFY2(mount.failure().isEmpty(), qPrintable(mount.failure()));
+        REQUIRE_MOUNT(mount);
         QVERIFY(writeFile(mount.beneath(QStringLiteral("r.txt")), oldBytes));
         WindowDriver driver;
         driver.enterFileName(mount.mounted(QStringLiteral("r.txt")));

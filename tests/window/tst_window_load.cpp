@@ -1,4 +1,5 @@
 #include "harness/Files.hpp"
+#include "harness/WhenProgressShows.hpp"
 #include "harness/WindowDriver.hpp"
 #include "registry/files/RecordLimits.hpp"
 #include "window/StepGuard.hpp"
@@ -19,6 +20,7 @@
 using namespace Shown;
 
 using harness::contentsOf;
+using harness::WhenProgressShows;
 using harness::writeFile;
 
 namespace {
@@ -54,32 +56,6 @@ QByteArray longRegister() {
         std::clamp(wanted, 4 * recordBoxFillInOnePiece, qsizetype(registry::RecordBoxCapacity / 2));
     return recordLines(length, u"\r\n").toUtf8();
 }
-
-// Runs act once, from inside the window's next long step, as soon as the
-// load's progress dialog shows.
-class DuringLoad : public QObject {
-public:
-    explicit DuringLoad(QWidget& window, std::function<void(QProgressDialog&)> act)
-        : window_(window)
-        , act_(std::move(act)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* const progress = window_.findChild<QProgressDialog*>();
-            if (progress != nullptr && progress->isVisible()) {
-                timer_.stop();
-                acted_ = true;
-                act_(*progress);
-            }
-        });
-        timer_.start(10);
-    }
-    [[nodiscard]] bool acted() const { return acted_; }
-
-private:
-    QWidget& window_;
-    std::function<void(QProgressDialog&)> act_;
-    QTimer timer_;
-    bool acted_ = false;
-};
 
 } // namespace
 
@@ -145,7 +121,7 @@ private Q_SLOTS:
         addOneRecord(driver);
         const QString before = driver.records();
         const QTextDocument* const document = driver.Memo1()->document();
-        DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
+        WhenProgressShows stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
             stopTheLoad(how, driver, progress);
         });
         // The caret somewhere a jump to the start or the end would show.
@@ -176,7 +152,7 @@ private Q_SLOTS:
         WindowDriver driver;
         addOneRecord(driver);
         {
-            DuringLoad stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
+            WhenProgressShows stop(driver.form(), [&how, &driver](QProgressDialog& progress) {
                 stopTheLoad(how, driver, progress);
             });
             startLoad(driver);
@@ -207,7 +183,7 @@ private Q_SLOTS:
         caret.setPosition(1010, QTextCursor::KeepAnchor);
         driver.Memo1()->setTextCursor(caret);
         const QString before = driver.records();
-        DuringLoad stop(driver.form(), [](QProgressDialog& progress) {
+        WhenProgressShows stop(driver.form(), [](QProgressDialog& progress) {
             QTest::keyClick(&progress, Qt::Key_Escape);
         });
         startLoad(driver);
@@ -226,7 +202,7 @@ private Q_SLOTS:
         addOneRecord(driver);
         const QString before = driver.records();
         const QByteArray stored = contentsOf(longFile_);
-        DuringLoad meddle(driver.form(), [&driver](QProgressDialog&) {
+        WhenProgressShows meddle(driver.form(), [&driver](QProgressDialog&) {
             // A save chosen in the list and a mode button, as if clicked.
             driver.select(Row::save);
             driver.raiseChoice();
