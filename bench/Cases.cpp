@@ -150,6 +150,7 @@ void load(benchmark::State& state) {
         session.enterFileName(files[next]);
         next ^= 1;
         session.select(Row::load);
+        settle(); // the name and the choice painted, as a user sees them before Enter
         state.ResumeTiming();
         session.raiseChoice();
     }
@@ -188,6 +189,7 @@ void save(benchmark::State& state) {
         events.run();
         session.enterFileName(target);
         session.select(Row::save);
+        settle(); // the name and the choice painted, as a user sees them before Enter
         state.ResumeTiming();
         session.raiseChoice();
     }
@@ -301,6 +303,7 @@ void loadUnusual(benchmark::State& state, const QByteArray (&bytes)[2]) {
         session.enterFileName(files[next]);
         next ^= 1;
         session.select(Row::load);
+        settle(); // the name and the choice painted, as a user sees them before Enter
         state.ResumeTiming();
         session.raiseChoice();
         settle();

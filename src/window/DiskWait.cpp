@@ -8,12 +8,15 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,9 +27,16 @@ namespace {
 // nothing else wake it.
 constexpr int progressLookedAtEveryMs = 50;
 
-// Threads of work still running, each counted from before it starts until
-// its last use of anything but its own stack. Trivially destructible: it
-// outlives every other static object.
+// How long the window's thread waits for work before it turns to its events:
+// less than a frame, so that nothing is seen to wait.
+constexpr std::chrono::milliseconds quickWork{10};
+
+// The name of each thread the work runs on, as ps -L and top show it.
+constexpr char threadName[] = "record-file";
+
+// Jobs under way, each counted from when it is handed over until its
+// thread's last use of it. Trivially destructible: it outlives every other
+// static object.
 constinit std::atomic<int> workRunning{0};
 
 // What the window's thread and the work's thread share; whichever lets it
@@ -40,6 +50,7 @@ struct DiskJob {
     registry::StopSwitch stop;
     std::exception_ptr failure;
     std::atomic<bool> done{false};
+    std::binary_semaphore ended{0};
     std::mutex wakeLock;
     QAbstractEventDispatcher* wake = nullptr;
 };
@@ -63,41 +74,82 @@ private:
     DiskJob& job_;
 };
 
-void start(const std::shared_ptr<DiskJob>& job) {
-    // A detached thread, not a pool's: a pool joins its threads when the
-    // program ends, and a thread blocked on a stalled file system would keep
-    // the program from ending.
-    workRunning.fetch_add(1);
+void runJob(DiskJob& job) {
     try {
-        std::thread(
-            [](std::shared_ptr<DiskJob> job) {
-                // Named for ps and top, and for whoever waits for it to end.
-                ::pthread_setname_np(::pthread_self(), diskWorkThreadName);
-                try {
-                    job->work(job->stop);
-                } catch (...) {
-                    job->failure = std::current_exception();
-                }
-                // What the work held (the register's text) goes on this thread.
-                job->work = nullptr;
-                job->done.store(true, std::memory_order_release);
-                {
-                    const std::lock_guard lock(job->wakeLock);
-                    if (job->wake != nullptr) {
-                        job->wake->wakeUp();
-                    }
-                }
-                job.reset();
-                workRunning.fetch_sub(1);
-            },
-            job)
-            .detach();
-    } catch (const std::system_error&) {
-        workRunning.fetch_sub(1);
-        // No thread could be had, for want of memory for its stack or of
-        // threads: told as memory running out is told everywhere.
-        throw std::bad_alloc();
+        job.work(job.stop);
+    } catch (...) {
+        job.failure = std::current_exception();
     }
+    // What the work held (the register's text) goes on this thread.
+    job.work = nullptr;
+    job.done.store(true, std::memory_order_release);
+    job.ended.release();
+    const std::lock_guard lock(job.wakeLock);
+    if (job.wake != nullptr) {
+        job.wake->wakeUp();
+    }
+}
+
+// The threads the jobs run on. Between jobs one thread waits for the next,
+// so that a step does not pay for a thread's start and end (its stack mapped
+// and faulted in, its exit: a third of a 1,000-line save). A job comes while
+// that thread is still held by a job left behind (a load stopped on a
+// stalled file system) gets a thread of its own; whichever of the two ends
+// its job second, with the other already waiting, ends too. Detached threads,
+// not a pool's: a pool joins its threads when the program ends, and a thread
+// blocked on a stalled file system would keep the program from ending.
+class DiskWorkers {
+public:
+    void run(std::shared_ptr<DiskJob> job) {
+        workRunning.fetch_add(1);
+        {
+            const std::lock_guard lock(lock_);
+            if (waiting_) {
+                waiting_ = false;
+                next_ = std::move(job);
+                jobCame_.notify_one();
+                return;
+            }
+        }
+        try {
+            std::thread([this](std::shared_ptr<DiskJob> first) { serve(std::move(first)); },
+                        std::move(job))
+                .detach();
+        } catch (const std::system_error&) {
+            workRunning.fetch_sub(1);
+            // No thread could be had, for want of memory for its stack or of
+            // threads: told as memory running out is told everywhere.
+            throw std::bad_alloc();
+        }
+    }
+
+private:
+    void serve(std::shared_ptr<DiskJob> job) {
+        ::pthread_setname_np(::pthread_self(), threadName);
+        for (;;) {
+            runJob(*job);
+            job.reset();
+            workRunning.fetch_sub(1);
+            std::unique_lock lock(lock_);
+            if (waiting_) {
+                return;
+            }
+            waiting_ = true;
+            jobCame_.wait(lock, [this] { return next_ != nullptr; });
+            job = std::move(next_);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable jobCame_;
+    bool waiting_ = false; // whether a thread waits for next_
+    std::shared_ptr<DiskJob> next_;
+};
+
+// Never destroyed: a thread still waits in it, or works, when the program ends.
+DiskWorkers& diskWorkers() {
+    static auto* const workers = new DiskWorkers;
+    return *workers;
 }
 
 enum class WhenStopped : std::uint8_t { LeaveBehind, WaitForTidyUp };
@@ -106,12 +158,30 @@ QString finishingSave() {
     return QStringLiteral("Finishing the save...");
 }
 
+// Throws what the ended work threw, a stop told as the step's.
+void finish(const DiskJob& job) {
+    if (job.failure) {
+        try {
+            std::rethrow_exception(job.failure);
+        } catch (const registry::Stopped&) {
+            throw StepStopped{};
+        }
+    }
+}
+
 void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
              const std::function<bool()>& endRequested, DiskWork work, WhenStopped whenStopped) {
     auto job = std::make_shared<DiskJob>();
     job->work = std::move(work);
     const WakeWhileWaiting wakeWhileWaiting(*job);
-    start(job);
+    diskWorkers().run(job);
+    // Most work ends sooner than a frame is drawn: waited for here, it costs
+    // no round of the event loop, whose timers and paint took a third of a
+    // 1,000-line save.
+    if (job->ended.try_acquire_for(quickWork)) {
+        finish(*job);
+        return;
+    }
     // Wakes the wait for events, should none come before the progress is due.
     QTimer wake;
     wake.start(progressLookedAtEveryMs);
@@ -140,13 +210,7 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
         progress.withoutCancel();
         progress.setLabel(stops ? QStringLiteral("Stopping the save...") : finishingSave());
     }
-    if (job->failure) {
-        try {
-            std::rethrow_exception(job->failure);
-        } catch (const registry::Stopped&) {
-            throw StepStopped{};
-        }
-    }
+    finish(*job);
 }
 
 } // namespace

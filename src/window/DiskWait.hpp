@@ -29,9 +29,7 @@ void waitForLoad(StepProgress& progress, const std::function<bool()>& stopReques
 void waitForSave(StepProgress& progress, const std::function<bool()>& stopRequested,
                  const std::function<bool()>& endRequested, DiskWork work);
 
-// The name of each thread the work runs on, as ps -L shows it.
-inline constexpr char diskWorkThreadName[] = "record-file";
-
-// Whether some work left behind still runs. The program then ends without
-// waiting for it, and before the static objects it may still use go.
+// Whether some work still runs: a job left behind, or one just ending. The
+// program then ends without waiting for it, and before the static objects it
+// may still use go.
 [[nodiscard]] bool diskWorkLeftBehind();

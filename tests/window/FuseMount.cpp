@@ -41,19 +41,6 @@ bool isMountPoint(const QString& path) {
     return table.readAll().contains(field);
 }
 
-// Whether a thread of this program reads or writes a record file, as ps
-// names it (window/DiskWait.hpp).
-bool recordFileThreadRuns() {
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == diskWorkThreadName) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The one child of pid, as /proc lists it; 0 for none.
 qint64 childOf(qint64 pid) {
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
@@ -160,7 +147,7 @@ void FuseMount::unmount() {
         // A thread of this program that was blocked on the mount ends once
         // it is resumed; it is waited for, for a while, so that none is left
         // when the test program ends.
-        if (!waitUntil([] { return !recordFileThreadRuns(); }, daemonWaitMs)) {
+        if (!waitUntil([] { return !diskWorkLeftBehind(); }, daemonWaitMs)) {
             std::fprintf(stderr, "FuseMount: a thread is still running after the mount resumed\n");
         }
         // Lazily: never waits for what still uses the mount.

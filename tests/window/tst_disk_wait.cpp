@@ -2,8 +2,10 @@
 #include "harness/Files.hpp"
 #include "harness/WhenProgressShows.hpp"
 #include "harness/WindowDriver.hpp"
+#include "window/DiskWait.hpp"
 #include "window/recordbox/RecordBoxFill.hpp"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
@@ -36,6 +38,10 @@ namespace {
 
 // Past this, a window still waiting on the mount is let go, and the test fails.
 constexpr auto mountDeadline = 60s;
+
+// Past this, a load of a few bytes from a mount that answers is held by
+// something else.
+constexpr auto heldLoad = 20s;
 
 const QByteArray oldBytes = QByteArrayLiteral("Preschool-9: kukly\r\n");
 const QString newRegister = QStringLiteral("Preschool-1: lego \r\n");
@@ -137,6 +143,45 @@ private Q_SLOTS:
         QTRY_VERIFY(driver.form().findChild<QProgressDialog*>() == nullptr);
         QTest::keySequence(driver.Memo1(), QKeySequence::Undo);
         QCOMPARE(driver.records(), QStringLiteral("Preschool-1: lego\r\n"));
+    }
+
+    // A load left behind on a stalled mount keeps the thread it ran on; the
+    // loads after it, from elsewhere, run while it waits, and after it ends.
+    void loadsRunWhileAStoppedOneWaits() {
+        FuseMount mount(FuseMount::Syncs::Pass, mountDeadline);
+        REQUIRE_MOUNT(mount);
+        QVERIFY(writeFile(mount.beneath(QStringLiteral("r.txt")), oldBytes));
+        const QString elsewhere = mount.beneath(QStringLiteral("elsewhere.txt"));
+        QVERIFY(writeFile(elsewhere, newRegister.toUtf8()));
+        WindowDriver driver;
+        driver.enterFileName(mount.mounted(QStringLiteral("r.txt")));
+        WhenProgressShows stop(driver.form(), [&](QProgressDialog& progress) {
+            stopTheStep(QStringLiteral("button"), driver, progress);
+        });
+        mount.stall();
+        driver.pick(Row::load);
+        QVERIFY(stop.acted());
+        QVERIFY(diskWorkLeftBehind());
+        for (const bool stalled : {true, false}) {
+            driver.enterFileName(elsewhere);
+            // A load that waits for the stalled one is given up on, and fails.
+            QElapsedTimer waited;
+            waited.start();
+            const WhenProgressShows held(
+                driver.form(), [&](QProgressDialog& progress) { progress.cancel(); },
+                [&](const QProgressDialog&) {
+                    return std::chrono::milliseconds(waited.elapsed()) > heldLoad;
+                });
+            driver.pick(Row::load);
+            QVERIFY(!held.acted());
+            QCOMPARE(driver.records(), newRegister);
+            QVERIFY(driver.dialogs().shown.empty());
+            driver.setRecords({});
+            if (stalled) {
+                mount.resume();
+                QTRY_VERIFY(!diskWorkLeftBehind());
+            }
+        }
     }
 
     // A long load that waits for its read, then fills the box in pieces,
