@@ -52,7 +52,8 @@ qint64 childOf(qint64 pid) {
 
 } // namespace
 
-FuseMount::FuseMount(Syncs syncs, std::chrono::seconds deadline) {
+FuseMount::FuseMount(Syncs syncs, std::chrono::seconds deadline, int syncsLetThrough)
+    : syncsLetThrough_(syncsLetThrough) {
     const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fuse < 0) {
         failure_ = QStringLiteral("/dev/fuse cannot be opened here (%1): no FUSE mount to stall")
@@ -70,7 +71,7 @@ FuseMount::FuseMount(Syncs syncs, std::chrono::seconds deadline) {
     straceLog_ = base_.filePath(QStringLiteral("strace.log"));
     QDir().mkpath(beneath_);
     QDir().mkpath(mountPoint_);
-    mount(syncs);
+    mount(syncs, syncsLetThrough);
     watchdog_ = std::thread([this, deadline] {
         std::unique_lock lock(mutex_);
         if (!over_.wait_for(lock, deadline, [this] { return gone_; })) {
@@ -85,7 +86,7 @@ FuseMount::FuseMount(Syncs syncs, std::chrono::seconds deadline) {
     });
 }
 
-void FuseMount::mount(Syncs syncs) {
+void FuseMount::mount(Syncs syncs, int syncsLetThrough) {
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
     if (bindfs.isEmpty()) {
         failure_ = QStringLiteral("bindfs is not installed (scripts/install-deps.sh installs it)");
@@ -103,7 +104,8 @@ void FuseMount::mount(Syncs syncs) {
                               QStringLiteral("-e"),
                               QStringLiteral("trace=fsync,fdatasync"),
                               QStringLiteral("-e"),
-                              QStringLiteral("inject=fsync,fdatasync:delay_enter=3600s")} +
+                              QStringLiteral("inject=fsync,fdatasync:delay_enter=3600s:when=%1+")
+                                  .arg(syncsLetThrough + 1)} +
                   command;
     }
     daemon_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -193,8 +195,19 @@ bool FuseMount::syncHeld() const {
     if (!log.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray text = log.readAll();
-    return text.contains("fsync(") || text.contains("fdatasync(");
+    // A sync is held while its line has no result yet: "fsync(5" alone, or
+    // "fsync(5 <unfinished ...>" until "<... fsync resumed>) = 0" follows.
+    int syncs = 0;
+    bool lastUnfinished = false;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.contains("sync resumed>")) {
+            lastUnfinished = false;
+        } else if (line.contains("fsync(") || line.contains("fdatasync(")) {
+            ++syncs;
+            lastUnfinished = !line.contains(" = ");
+        }
+    }
+    return syncs > syncsLetThrough_ && lastUnfinished;
 }
 
 void FuseMount::releaseSyncs() {

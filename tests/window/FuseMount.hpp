@@ -13,7 +13,8 @@
 // that what the window does there goes through a file system daemon that the
 // test can stall (SIGSTOP) and resume, or whose syncs it can hold: with
 // Syncs::Held the daemon runs under strace, which holds each fsync and
-// fdatasync it makes until released. The test itself looks only at the folder
+// fdatasync it makes until released (or each from the one after the first
+// syncsLetThrough). The test itself looks only at the folder
 // beneath, never at the mount. Whatever happens, the daemon is resumed and
 // its syncs released after the deadline and when the mount goes, and the
 // mount goes with the object.
@@ -21,7 +22,7 @@ class FuseMount {
 public:
     enum class Syncs { Pass, Held };
 
-    FuseMount(Syncs syncs, std::chrono::seconds deadline);
+    FuseMount(Syncs syncs, std::chrono::seconds deadline, int syncsLetThrough = 0);
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
@@ -39,18 +40,19 @@ public:
 
     void stall();
     void resume();
-    // Whether the daemon is held in a sync now.
+    // Whether the daemon is held in a sync now, past those let through.
     [[nodiscard]] bool syncHeld() const;
     void releaseSyncs();
 
 private:
-    void mount(Syncs syncs);
+    void mount(Syncs syncs, int syncsLetThrough);
     void unmount();
 
     QTemporaryDir base_;
     QString beneath_;
     QString mountPoint_;
     QString straceLog_;
+    int syncsLetThrough_ = 0;
     QProcess daemon_; // bindfs, or strace running it
     // Also read by the watchdog's thread.
     std::atomic<qint64> daemonPid_ = 0;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace Shown;
 using namespace std::chrono_literals;
@@ -45,6 +46,20 @@ constexpr auto heldLoad = 20s;
 
 const QByteArray oldBytes = QByteArrayLiteral("Preschool-9: kukly\r\n");
 const QString newRegister = QStringLiteral("Preschool-1: lego \r\n");
+
+// The file the save cases save over.
+const QString savedName = QStringLiteral("r.txt");
+
+// Readies a save over the old bytes on the mount: a record in the window and
+// the file's name entered, the save to start when the test picks it.
+bool readySave(const FuseMount& mount, WindowDriver& driver) {
+    if (!writeFile(mount.beneath(savedName), oldBytes)) {
+        return false;
+    }
+    driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
+    driver.enterFileName(mount.mounted(savedName));
+    return true;
+}
 
 QString labelOf(const QProgressDialog& progress) {
     const auto* const label = progress.findChild<QLabel*>();
@@ -271,11 +286,9 @@ private Q_SLOTS:
         QFETCH(bool, heldSync);
         FuseMount mount(heldSync ? FuseMount::Syncs::Held : FuseMount::Syncs::Pass, mountDeadline);
         REQUIRE_MOUNT(mount);
-        const QString name = QStringLiteral("r.txt");
-        QVERIFY(writeFile(mount.beneath(name), oldBytes));
+        const QString& name = savedName;
         WindowDriver driver;
-        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
-        driver.enterFileName(mount.mounted(name));
+        QVERIFY(readySave(mount, driver));
         bool newFileSeen = false;
         WhenProgressShows stop(driver.form(), [&](QProgressDialog& progress) {
             if (heldSync) {
@@ -314,17 +327,62 @@ private Q_SLOTS:
         QVERIFY(driver.dialogs().shown.empty());
     }
 
+    // A save in place (the file has a second name, which a new file would
+    // not keep) stopped at each of its syncs through the mount: at the copy's
+    // of the old bytes the save stops, the copy goes and the old file stays;
+    // at the sync of the bytes rewritten the stop comes too late, and the save
+    // ends with the new bytes under both names. No copy stays beside either way.
+    void inPlaceSaveStoppedAtEachSync_data() {
+        QTest::addColumn<int>("syncsBefore");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("the copy's sync") << 0 << QStringLiteral("Stopping the save...") << oldBytes;
+        QTest::newRow("the rewrite's sync")
+            << 1 << QStringLiteral("Finishing the save...") << newRegister.toUtf8();
+    }
+
+    void inPlaceSaveStoppedAtEachSync() {
+        QFETCH(int, syncsBefore);
+        QFETCH(QString, label);
+        QFETCH(QByteArray, after);
+        FuseMount mount(FuseMount::Syncs::Held, mountDeadline, syncsBefore);
+        REQUIRE_MOUNT(mount);
+        const QString& name = savedName;
+        const QString second = QStringLiteral("second.txt");
+        WindowDriver driver;
+        QVERIFY(readySave(mount, driver));
+        QCOMPARE(::link(QFile::encodeName(mount.beneath(name)).constData(),
+                        QFile::encodeName(mount.beneath(second)).constData()),
+                 0);
+        const QStringList before = mount.entriesBeneath();
+        qsizetype entriesWhileHeld = 0;
+        WhenProgressShows stop(driver.form(), [&](QProgressDialog& progress) {
+            QTRY_VERIFY(mount.syncHeld());
+            entriesWhileHeld = mount.entriesBeneath().size();
+            stopTheStep(QStringLiteral("button"), driver, progress);
+        });
+        WhenProgressShows told(
+            driver.form(), [&](QProgressDialog&) { mount.releaseSyncs(); },
+            [&](const QProgressDialog& progress) { return labelOf(progress) == label; });
+        driver.pick(Row::save);
+        QVERIFY(stop.acted());
+        QVERIFY(told.acted());
+        QCOMPARE(entriesWhileHeld, before.size() + 1);
+        QTRY_COMPARE(mount.entriesBeneath(), before);
+        QCOMPARE(contentsOf(mount.beneath(name)), after);
+        QCOMPARE(contentsOf(mount.beneath(second)), after);
+        QVERIFY(driver.dialogs().shown.empty());
+    }
+
     // A save whose sync is slow: the window is painted and keeps the keys
     // typed meanwhile, the dialog shows, and the save ends with the new bytes;
     // the keys then act.
     void slowSyncSaveFinishes() {
         FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
         REQUIRE_MOUNT(mount);
-        const QString name = QStringLiteral("r.txt");
-        QVERIFY(writeFile(mount.beneath(name), oldBytes));
+        const QString& name = savedName;
         WindowDriver driver;
-        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
-        driver.enterFileName(mount.mounted(name));
+        QVERIFY(readySave(mount, driver));
         PaintCount paints(driver.form());
         QString label;
         WhenProgressShows during(driver.form(), [&](QProgressDialog& progress) {
@@ -353,11 +411,9 @@ private Q_SLOTS:
     void closingDuringASaveLetsItFinish() {
         FuseMount mount(FuseMount::Syncs::Held, mountDeadline);
         REQUIRE_MOUNT(mount);
-        const QString name = QStringLiteral("r.txt");
-        QVERIFY(writeFile(mount.beneath(name), oldBytes));
+        const QString& name = savedName;
         WindowDriver driver;
-        driver.addRecord(QStringLiteral("1"), {Row::lego, Row::blank});
-        driver.enterFileName(mount.mounted(name));
+        QVERIFY(readySave(mount, driver));
         bool stillOpen = false;
         WhenProgressShows during(driver.form(), [&](QProgressDialog&) {
             QTRY_VERIFY(mount.syncHeld());
