@@ -180,10 +180,18 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(p.register(), "Preschool-12: kubiky \n")
 
     # A load of a million lines, heard: Orca says the progress dialog and its
-    # Cancel while the register fills, and the record box tells of its new
-    # text once, after the load, not by sending the text along piece by piece.
+    # Cancel while the load waits (its read held on a stalled mount until
+    # Orca has said both), and the record box tells of its new text once,
+    # after the load, not by sending the text along piece by piece.
     def test_long_load_is_heard_as_it_goes(self):
-        with open(os.path.join(self.folder.name, "long.txt"), "wb") as long_file:
+        from fuse_mount import Mount, fuse_unavailable
+        reason = fuse_unavailable()
+        if reason:
+            self.skipTest(reason)
+        mount = Mount()
+        # After the program has closed: it cannot end while held on the mount.
+        self.addCleanup(mount.close)
+        with open(os.path.join(mount.beneath, "long.txt"), "wb") as long_file:
             long_file.write(b"".join(b"Preschool-%d: kukly lego \r\n" % number
                                      for number in range(1, 1_000_001)))
         from gi.repository import Atspi
@@ -200,15 +208,19 @@ class ScreenReaderTest(unittest.TestCase):
         self.hears("Select mode Add push button")
         self.step("Tab", "Return")
         self.hears("Enter file name text")
-        self.step("Return", typed="long.txt")
+        self.step("Return", typed=os.path.join(mount.mounted, "long.txt"))
         self.hears("No operation", "Select operation")
         self.step("End")
         self.hears("load from file")
         # What the steps before sent is in before the count starts.
         self.program.settle()
         changes.clear()
-        self.step("Return")
-        self.hears("Loading the register", "Cancel", timeout=60)
+        mount.stall()
+        try:
+            self.step("Return")
+            self.hears("Loading the register", "Cancel", timeout=60)
+        finally:
+            mount.resume()
         self.hears("Select operation Add push button", timeout=180)
         wait_until(lambda: self.program.register().startswith("Preschool-1: kukly lego \n"),
                    timeout=60, what="the register loaded")
