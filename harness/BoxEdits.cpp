@@ -21,6 +21,12 @@
 
 namespace harness {
 
+void fillAsALoad(QPlainTextEdit& box, QStringView text, QWidget& window,
+                 const std::function<bool()>& stopRequested) {
+    StepProgress progress(window, QStringLiteral("Loading the register..."));
+    fillRecordBox(box, text, progress, stopRequested);
+}
+
 namespace {
 
 // Pieces of text the edits are made of: whole toys, toys in halves, the
@@ -220,11 +226,11 @@ QString applyEdit(Kind kind, QPlainTextEdit& box, RecordBoxIndex& toys, QWidget&
         switch (source.below(3)) {
         case 0:
             // As the window loads a file: the index reads the lines from the text.
-            fillRecordBox(box, text, window, [] { return false; });
+            fillAsALoad(box, text, window);
             toys.readFrom(text);
             break;
         case 1:
-            fillRecordBox(box, text, window, [] { return false; });
+            fillAsALoad(box, text, window);
             break;
         default:
             box.setPlainText(text);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class QPlainTextEdit;
@@ -13,6 +15,12 @@ class RecordBoxIndex;
 // tests from a seeded generator. Between edits, what is worked out from the
 // box's line index can be held against the plain walk over its lines.
 namespace harness {
+
+// Fills the box with text as a load of the window does, the load's progress
+// shown over window once due (window/recordbox/RecordBoxFill.hpp).
+void fillAsALoad(
+    QPlainTextEdit& box, QStringView text, QWidget& window,
+    const std::function<bool()>& stopRequested = [] { return false; });
 
 // Bytes taken one at a time; zeros once they run out.
 class ByteSource {

@@ -108,15 +108,6 @@ void LineFactsIndex::recountStarts() {
     }
 }
 
-LineFacts LineFactsIndex::at(qsizetype line) const {
-    if (line < 0 || line >= size_) {
-        throw std::out_of_range("no such line in the line index");
-    }
-    const auto [run, offset] = locate(line);
-    const auto index = static_cast<std::size_t>(offset);
-    return {runs_[run].toys[index], runs_[run].headers[index]};
-}
-
 void LineFactsIndex::count(Run& run, qsizetype from, qsizetype to, qsizetype sign) {
     for (qsizetype line = from; line < to; ++line) {
         const ToySet toys = run.toys[static_cast<std::size_t>(line)];

@@ -55,7 +55,6 @@ public:
     LineFactsIndex();
 
     [[nodiscard]] qsizetype size() const { return size_; }
-    [[nodiscard]] LineFacts at(qsizetype line) const;
 
     // Lines first .. first + removed - 1 give way to one line for each of added.
     void replace(qsizetype first, qsizetype removed, std::span<const LineFacts> added);

@@ -3,6 +3,7 @@
 // Small helpers of the record file tests: registers and files written and read as bytes,
 // a folder's entries, the error a call throws, and work done as another user.
 
+#include "UnstoppedRecordFiles.hpp"
 #include "registry/Errors.hpp"
 
 #include <QByteArray>

@@ -7,6 +7,7 @@
 // before the stop, receives the error's message, or for a load the loaded
 // register as a save would write it. Exit status: 0 done, 1 the call threw,
 // 2 the set-up failed.
+#include "UnstoppedRecordFiles.hpp"
 #include "registry/Errors.hpp"
 #include "registry/files/RecordFile.hpp"
 

@@ -150,10 +150,10 @@ qsizetype plainLastWithHeader(const std::vector<LineFacts>& lines, HeaderKey key
 
 void expectSame(const LineFactsIndex& index, const std::vector<LineFacts>& lines) {
     ASSERT_EQ(index.size(), static_cast<qsizetype>(lines.size()));
+    // Each line's header: the last line with it before the next line is the line itself.
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        const LineFacts kept = index.at(static_cast<qsizetype>(line));
-        ASSERT_EQ(kept.toys, lines[line].toys) << "line " << line;
-        ASSERT_EQ(kept.header, lines[line].header) << "line " << line;
+        const auto at = static_cast<qsizetype>(line);
+        ASSERT_EQ(index.lastWithHeader(lines[line].header, at + 1), at) << "line " << line;
     }
     const auto size = static_cast<qsizetype>(lines.size());
     for (const HeaderKey key : {HeaderKey{3}, HeaderKey{5}, HeaderKey{0}}) {
@@ -225,7 +225,6 @@ TEST(LineFactsIndex, LinesOutsideTheIndexAreRefused) {
     const LineFacts one{lego, 0};
     EXPECT_THROW(index.replace(2, 0, {&one, 1}), std::out_of_range);
     EXPECT_THROW(index.replace(0, 2, {&one, 1}), std::out_of_range);
-    EXPECT_THROW((void)index.at(1), std::out_of_range);
     expectSame(index, {LineFacts{}});
 }
 

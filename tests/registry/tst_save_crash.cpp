@@ -252,7 +252,7 @@ protected:
         if (result.empty()) {
             QString text;
             try {
-                text = registry::loadRecordFile(QFile::decodeName(place + '/' + targetName));
+                text = loadRecordFile(QFile::decodeName(place + '/' + targetName));
             } catch (const std::exception& error) {
                 result = std::string("the load failed: ") + error.what();
             }

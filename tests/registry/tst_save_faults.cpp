@@ -5,6 +5,7 @@
 // it; a load never takes a file half.
 #include "QtPrinters.hpp"
 #include "TracedChild.hpp"
+#include "UnstoppedRecordFiles.hpp"
 #include "harness/Files.hpp"
 #include "registry/files/RecordFile.hpp"
 
@@ -114,7 +115,7 @@ TEST_P(FailingCall, ReportsItAndKeepsTheRegisterWhole) {
         ASSERT_EQ(beside.size(), 1);
         EXPECT_EQ(contentsOf(folder_ + u'/' + beside.front()), oldRegister);
         EXPECT_NE(contentsOf(target_), oldRegister);
-        EXPECT_EQ(registry::loadRecordFile(target_), registry::textFromRecordBytes(oldRegister));
+        EXPECT_EQ(loadRecordFile(target_), registry::textFromRecordBytes(oldRegister));
     }
     EXPECT_EQ(contentsOf(target_), fault.load ? oldRegister : wanted);
     QStringList entries = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |

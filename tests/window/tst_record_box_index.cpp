@@ -169,7 +169,7 @@ private Q_SLOTS:
     void readFromTheLoadedText() {
         QFETCH(QString, text);
         TrackedBox tracked(threePreschools);
-        fillRecordBox(*tracked.box, text, tracked.window, [] { return false; });
+        harness::fillAsALoad(*tracked.box, text, tracked.window);
         tracked.toys->readFrom(text);
         QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
     }
@@ -189,10 +189,10 @@ private Q_SLOTS:
         }
         large += QStringLiteral("Preschool-last: velosiped kukly \u2029");
         TrackedBox tracked(threePreschools);
-        fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
+        harness::fillAsALoad(*tracked.box, large, tracked.window);
         QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
         tracked.box->undo();
-        fillRecordBox(*tracked.box, large, tracked.window, [] { return false; });
+        harness::fillAsALoad(*tracked.box, large, tracked.window);
         tracked.toys->readFrom(large);
         QCOMPARE(harness::keptDiffers(*tracked.box, *tracked.toys), QString());
         QCOMPARE(registry::askQuery(1, tracked.toys->presence())->answer,

@@ -1,3 +1,4 @@
+#include "harness/BoxEdits.hpp"
 #include "harness/Files.hpp"
 #include "harness/WhenProgressShows.hpp"
 #include "harness/WindowDriver.hpp"
@@ -48,7 +49,7 @@ QByteArray longRegister() {
     QPlainTextEdit box(&window);
     QElapsedTimer clock;
     clock.start();
-    fillRecordBox(box, sample, window, [] { return false; });
+    harness::fillAsALoad(box, sample, window);
     const double unitsPerMillisecond = double(sample.size()) / double(clock.elapsed() + 1);
     const auto wanted =
         qsizetype(unitsPerMillisecond * 4.0 * double(recordBoxFillProgressDelay.count()));
@@ -289,7 +290,7 @@ private Q_SLOTS:
             return false;
         };
         clock.start();
-        fillRecordBox(box, text, window, holdAfterFirstPiece);
+        harness::fillAsALoad(box, text, window, holdAfterFirstPiece);
         watch.stop();
         QCOMPARE(box.document()->toRawText(), text);
         QCOMPARE(pieces > 2, shows);
@@ -334,7 +335,7 @@ private Q_SLOTS:
         const int lines = int(text.count(QChar::ParagraphSeparator));
         QWidget window;
         QPlainTextEdit box(&window);
-        fillRecordBox(box, text, window, [] { return false; });
+        harness::fillAsALoad(box, text, window);
         QCOMPARE(box.document()->blockCount(), lines + 1);
         const QTextBlock atPiece = box.document()->findBlockByNumber(
             int(text.first(lineStart).count(QChar::ParagraphSeparator)));

@@ -33,17 +33,14 @@ struct RecordBytes {
 // or power loss, and the file keeps who may read and write it. Throws
 // registry::Error "Cannot create file <name>", "Stream write error" or "Text
 // exceeds memo capacity" (a register that would not load back), and
-// std::bad_alloc.
-void saveRecordFile(const QString& fileName, QStringView text);
-// The same, stopping when stop is asked before the new bytes go under the
-// name (registry::Stopped: the old file stays as it was, nothing is left
+// std::bad_alloc. It stops when stop is asked before the new bytes go under
+// the name (registry::Stopped: the old file stays as it was, nothing is left
 // beside it); asked after, it runs to its end.
 void saveRecordFile(const QString& fileName, QStringView text, StopSwitch& stop);
 
 // Reads a register (RecordLoad.cpp). Throws registry::Error "Cannot open file
-// <name>" or "Text exceeds memo capacity", and std::bad_alloc.
-[[nodiscard]] QString loadRecordFile(const QString& fileName);
-// The same, stopping (registry::Stopped) when stop is asked.
+// <name>" or "Text exceeds memo capacity", and std::bad_alloc; stops
+// (registry::Stopped) when stop is asked.
 [[nodiscard]] QString loadRecordFile(const QString& fileName, const StopSwitch& stop);
 
 } // namespace registry

@@ -6,10 +6,6 @@
 
 namespace registry {
 
-QString loadRecordFile(const QString& fileName) {
-    return loadRecordFile(fileName, StopSwitch());
-}
-
 QString loadRecordFile(const QString& fileName, const StopSwitch& stop) {
     if (fileName.isEmpty()) {
         throw errorFor(FileFailureKind::CannotOpen, fileName);

@@ -6,11 +6,6 @@
 
 namespace registry {
 
-void saveRecordFile(const QString& fileName, QStringView text) {
-    StopSwitch neverStopped;
-    saveRecordFile(fileName, text, neverStopped);
-}
-
 void saveRecordFile(const QString& fileName, QStringView text, StopSwitch& stop) {
     if (fileName.isEmpty()) {
         throw errorFor(FileFailureKind::CannotCreate, fileName);

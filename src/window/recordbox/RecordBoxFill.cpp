@@ -137,12 +137,6 @@ private:
 
 } // namespace
 
-void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
-                   const std::function<bool()>& stopRequested) {
-    StepProgress progress(window, QStringLiteral("Loading the register..."));
-    fillRecordBox(box, rawText, progress, stopRequested);
-}
-
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, StepProgress& progress,
                    const std::function<bool()>& stopRequested) {
     // A screen reader is told once, after the fill, not sent the text as it goes in.

@@ -8,7 +8,6 @@
 
 class QPlainTextEdit;
 class QTextDocument;
-class QWidget;
 
 // A text longer than this goes into the record box in pieces of at most this
 // many UTF-16 units.
@@ -25,14 +24,11 @@ inline constexpr std::chrono::milliseconds recordBoxFillProgressStep{250};
 // QPlainTextEdit::setPlainText does; the undo history starts afresh. A long text
 // goes into a new document, piece by piece, while the box's own document is kept
 // aside: the window stays painted meanwhile (its steps are held off by the
-// caller), and a fill still running after the delay shows its progress in a
-// dialog over window, with a Cancel button. Cancel, Escape or closing the dialog,
-// or stopRequested() turning true, stops the fill: the box gets its own
-// document back, as it was (text, undo history, caret), and StepStopped is thrown.
-void fillRecordBox(QPlainTextEdit& box, QStringView rawText, QWidget& window,
-                   const std::function<bool()>& stopRequested);
-// The same as one part of a longer step, which shows its progress in the
-// step's dialog (a load: the read before the fill), from its own start.
+// caller), and a fill still running after the delay shows its progress in the
+// step's dialog, with a Cancel button (a load's: the read before the fill, from
+// its own start). Cancel, Escape or closing the dialog, or stopRequested()
+// turning true, stops the fill: the box gets its own document back, as it was
+// (text, undo history, caret), and StepStopped is thrown.
 void fillRecordBox(QPlainTextEdit& box, QStringView rawText, StepProgress& progress,
                    const std::function<bool()>& stopRequested);
 
