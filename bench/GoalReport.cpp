@@ -60,10 +60,13 @@ std::vector<Goal> goals() {
         // read-encode-write, the safe save's own steps and the window's return
         // to the menu. At 1,000 lines the save's own encoder (the file's
         // breaks, escapes and limits, one unit at a time) and the window's
-        // busy cursor and list reads are a fifth more (see README.md).
+        // busy cursor and list reads are a fifth more; at every size the
+        // encoder's one pass unit by unit, where save_floor leaves the box's
+        // separators as they are to Qt's vectorised toUtf8, costs a few per
+        // cent (see README.md).
         all.push_back({"save/" + n,
                        {"save_floor/" + n, "safe_save_floor/" + n, "menu_floor"},
-                       n == sizes.front() ? 1.2 : 1.0});
+                       n == sizes.front() ? 1.2 : 1.1});
         all.push_back({"save/" + n, {"safe_save_floor/" + n}, 0.0});
         // A question costs about what appending its two lines costs, at any size.
         for (const std::string& question : questions) {
