@@ -40,8 +40,8 @@ constexpr char threadName[] = "record-file";
 constinit std::atomic<int> workRunning{0};
 
 // What the window's thread and the work's thread share; whichever lets it
-// go last deletes it. The work's thread writes failure, then done; the
-// window's thread reads failure once done is set. While the window's thread
+// go last deletes it. The work's thread writes failure, then releases ended;
+// the window's thread reads failure once it has acquired ended. While the window's thread
 // waits, wake is its event dispatcher, which the work wakes when it ends; the
 // window's thread takes it away before it stops waiting, so that a job left
 // behind never touches it.
@@ -49,7 +49,6 @@ struct DiskJob {
     DiskWork work;
     registry::StopSwitch stop;
     std::exception_ptr failure;
-    std::atomic<bool> done{false};
     std::binary_semaphore ended{0};
     std::mutex wakeLock;
     QAbstractEventDispatcher* wake = nullptr;
@@ -82,7 +81,6 @@ void runJob(DiskJob& job) {
     }
     // What the work held (the register's text) goes on this thread.
     job.work = nullptr;
-    job.done.store(true, std::memory_order_release);
     job.ended.release();
     const std::lock_guard lock(job.wakeLock);
     if (job.wake != nullptr) {
@@ -92,7 +90,7 @@ void runJob(DiskJob& job) {
 
 // The threads the jobs run on. Between jobs one thread waits for the next,
 // so that a step does not pay for a thread's start and end (its stack mapped
-// and faulted in, its exit: a third of a 1,000-line save). A job comes while
+// and faulted in, its exit: a third of a 1,000-line save). A job that comes while
 // that thread is still held by a job left behind (a load stopped on a
 // stalled file system) gets a thread of its own; whichever of the two ends
 // its job second, with the other already waiting, ends too. Detached threads,
@@ -187,7 +185,7 @@ void waitFor(StepProgress& progress, const std::function<bool()>& stopRequested,
     wake.start(progressLookedAtEveryMs);
     bool stopAsked = false;
     bool endAsked = false;
-    while (!job->done.load(std::memory_order_acquire)) {
+    while (!job->ended.try_acquire()) {
         // Shown again after a close of the dialog, while a save stops.
         if (!progress.isShown() && progress.due()) {
             progress.setBusy();
